@@ -1,0 +1,111 @@
+// Binary arithmetic coder: codes one bit at a time with a 12-bit probability
+// in a 32-bit interval, or moves raw bytes at level 0.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "model/bit_context.h"
+
+namespace zelko {
+
+enum CoderDirection { Encoding = 0, Decoding = 1 };
+
+// Predictor needs probabilityOfOne() -> 0..4095 and learn(), called once per
+// coded bit after bitContext.codedBit holds it. Tests plug in their own.
+template <class Predictor>
+class BasicArithmeticCoder {
+public:
+    // Starts coding at the archive's current position. A decoder at a coded
+    // level reads its first four bytes now; an encoder writes nothing.
+    void start(CoderDirection direction, FILE* archive) {
+        predictor_ = Predictor();
+        direction_ = direction;
+        archive_ = archive;
+        rangeLow_ = 0;
+        rangeHigh_ = 0xffffffffu;
+        codeWindow_ = 0;
+        readsPastEnd_ = 0;
+        if (direction_ == Decoding && bitContext.level > 0) {
+            for (int i = 0; i < 4; ++i) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
+        }
+    }
+
+    // Encoding: codes bit and returns it. Decoding: returns the decoded bit.
+    int codeBit(int bit) {
+        uint32_t p = uint32_t(predictor_.probabilityOfOne());
+        if (p < 2048) ++p;
+        uint32_t range = rangeHigh_ - rangeLow_;
+        uint32_t mid = rangeLow_ + (range >> 12) * p + (((range & 4095) * p) >> 12);
+        int y = direction_ == Encoding ? bit : int(mid >= codeWindow_);
+        if (y) {
+            rangeHigh_ = mid;
+        } else {
+            rangeLow_ = mid + 1;
+        }
+        bitContext.codedBit = y;
+        predictor_.learn();
+        while (((rangeLow_ ^ rangeHigh_) & 0xff000000u) == 0) {
+            if (direction_ == Encoding) std::putc(int(rangeHigh_ >> 24), archive_);
+            rangeLow_ <<= 8;
+            rangeHigh_ = (rangeHigh_ << 8) | 255;
+            if (direction_ == Decoding) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
+        }
+        return y;
+    }
+
+    // Encoding only: the low 8 bits of c, most significant bit first.
+    void putByte(int c) {
+        if (bitContext.level == 0) {
+            std::putc(c & 255, archive_);
+            return;
+        }
+        for (int i = 7; i >= 0; --i) codeBit((c >> i) & 1);
+    }
+
+    // Decoding only: 0..255, or -1 at the end of the archive at level 0.
+    int getByte() {
+        if (bitContext.level == 0) {
+            int c = std::getc(archive_);
+            if (c == EOF) {
+                ++readsPastEnd_;
+                return -1;
+            }
+            return c;
+        }
+        int c = 0;
+        for (int i = 0; i < 8; ++i) c = (c << 1) | codeBit(0);
+        return c;
+    }
+
+    // Encoding at a coded level: the one final byte, the top of rangeLow.
+    void finish() {
+        if (direction_ == Encoding && bitContext.level > 0) std::putc(int(rangeLow_ >> 24), archive_);
+    }
+
+    Predictor& predictor() { return predictor_; }
+    CoderDirection direction() const { return direction_; }
+    // How many times the archive's end was met (each such read counts as 255
+    // at a coded level, -1 at level 0); tells a truncated archive.
+    int32_t readsPastEnd() const { return readsPastEnd_; }
+
+private:
+    uint32_t nextArchiveByte() {
+        int c = std::getc(archive_);
+        if (c == EOF) {
+            ++readsPastEnd_;
+            return 255;
+        }
+        return uint32_t(c);
+    }
+
+    Predictor predictor_{};
+    CoderDirection direction_ = Encoding;
+    FILE* archive_ = nullptr;
+    uint32_t rangeLow_ = 0;
+    uint32_t rangeHigh_ = 0xffffffffu;
+    uint32_t codeWindow_ = 0;
+    int32_t readsPastEnd_ = 0;
+};
+
+}  // namespace zelko

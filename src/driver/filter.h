@@ -1,0 +1,69 @@
+// The filter base class: the reversible per-file transform between a file and
+// its filtered form in the archive, and the per-file operations that drive it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "coder/coder.h"
+
+namespace zelko {
+
+// The per-file transform code stored as the first coded byte of every file.
+enum FilterType : int {
+    FilterNone = 0,
+    FilterX86 = 2,
+    FilterBinaryText = 3,
+    FilterText = 4,
+};
+
+class Filter {
+public:
+    explicit Filter(ArithmeticCoder* coder) : coder(coder) {}
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+    // Writes the whole filtered form of the source (positioned at its start,
+    // length bytes long) to transformedFile, leaving it at the form's end.
+    virtual void encode(FILE* source, int32_t length) = 0;
+    // The next byte of the file, 0..255, or -1 when the filter has no more.
+    virtual int decode() = 0;
+    // Releases nothing of the base; in particular not transformedFile.
+    virtual ~Filter() = default;
+
+    // The next filtered byte: from transformedFile when set (-1 at its end),
+    // otherwise from the coder. Counts every byte in fetchCount.
+    int fetchTransformedByte() {
+        ++fetchCount;
+        if (transformedFile != nullptr) return std::getc(transformedFile);
+        return coder->getByte();
+    }
+
+    // Per-file operations (the driver calls exactly one per filter).
+    // packFile returns false when the source did not hold exactly length bytes.
+    bool packFile(FILE* source, int32_t length);
+    void unpackFile(FILE* target, int32_t length);
+    void compareFile(FILE* existing, int32_t length);
+    void skipFile(int32_t length);
+
+    ArithmeticCoder* coder;
+    FILE* transformedFile = nullptr;
+    int32_t fetchCount = 0;
+    // Set by decode when the filtered form cannot give the file back (a form
+    // that ends early, a dictionary that cannot be loaded, a corrupt stream):
+    // the file is then reported as not restored instead of "extracted".
+    bool restoreFailed = false;
+};
+
+// Type 0 and every unknown type: the form is the file itself.
+class DefaultFilter : public Filter {
+public:
+    using Filter::Filter;
+    void encode(FILE* source, int32_t length) override;
+    int decode() override { return fetchTransformedByte(); }
+};
+
+// Prints a progress counter at every multiple of 16384 after the first.
+void showProgress(int32_t i);
+
+}  // namespace zelko

@@ -1,0 +1,85 @@
+// Zero-filled heap tables, optionally aligned to 16 or 64 bytes, that fail
+// with the program's "Out of memory" exception when the heap runs dry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace zelko {
+
+// Raised when a table cannot be allocated. Nothing catches it: the run ends.
+struct OutOfMemory : std::runtime_error {
+    OutOfMemory() : std::runtime_error("Out of memory") {}
+};
+
+// Allocates bytes zero-filled; throws OutOfMemory on failure.
+inline void* allocateZeroed(size_t bytes) {
+    void* block = std::calloc(bytes, 1);
+    if (block == nullptr) throw OutOfMemory();
+    return block;
+}
+
+// Align is 0 (none), 16 or 64. With alignment the block is Align bytes larger
+// and data always moves forward by 1..Align bytes, even from an aligned block,
+// so the layout is the same whatever the heap returns.
+template <class T, int Align = 0>
+class AlignedArray {
+    static_assert(Align == 0 || Align == 16 || Align == 64, "alignment is none, 16 or 64");
+
+public:
+    AlignedArray() = default;
+    explicit AlignedArray(int32_t count) { create(count); }
+    ~AlignedArray() { release(); }
+
+    AlignedArray(const AlignedArray&) = delete;
+    AlignedArray& operator=(const AlignedArray&) = delete;
+    AlignedArray(AlignedArray&& other) noexcept { *this = std::move(other); }
+    AlignedArray& operator=(AlignedArray&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::swap(count_, other.count_);
+            std::swap(reserved_, other.reserved_);
+            std::swap(block_, other.block_);
+            std::swap(data_, other.data_);
+        }
+        return *this;
+    }
+
+    // Replaces any earlier contents; a count of 0 or less leaves the array empty.
+    void create(int32_t count) {
+        release();
+        if (count <= 0) return;
+        size_t bytes = size_t(count) * sizeof(T) + size_t(Align);
+        block_ = allocateZeroed(bytes);
+        char* start = static_cast<char*>(block_);
+        if (Align > 0) start += Align - (reinterpret_cast<uintptr_t>(block_) % Align);
+        data_ = reinterpret_cast<T*>(start);
+        count_ = reserved_ = count;
+    }
+
+    void release() {
+        std::free(block_);
+        block_ = nullptr;
+        data_ = nullptr;
+        count_ = reserved_ = 0;
+    }
+
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    int32_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const void* block() const { return block_; }
+
+private:
+    int32_t count_ = 0;
+    int32_t reserved_ = 0;
+    void* block_ = nullptr;
+    T* data_ = nullptr;
+};
+
+}  // namespace zelko
