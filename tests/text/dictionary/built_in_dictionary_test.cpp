@@ -251,9 +251,10 @@ TEST_F(BuiltInDictionaryFile, FailsCleanlyWhereItCannotWrite) {
     EXPECT_FALSE(writeBuiltInDictionary(target));
     EXPECT_NE(errno, 0);
     EXPECT_EQ(entriesOf(dir).size(), 2u) << "a temporary file was left behind";
-    removeTree(target);
+}
 
-    if (geteuid() == 0) return;  // root writes into read-only directories
+TEST_F(BuiltInDictionaryFile, FailsInAReadOnlyDirectory) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
     errno = 0;
     EXPECT_FALSE(writeBuiltInDictionary(target));
