@@ -16,7 +16,7 @@ int32_t dotProduct16Scalar(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Sse2(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w, int n);
 
-// w[i] += ((sat(2 * x[i]) * e) >> 16) + 1) >> 1, every step saturated to
+// w[i] += (((sat(2 * x[i]) * e) >> 16) + 1) >> 1, every step saturated to
 // 16 bits, e being the low 16 bits of err.
 void adjustWeights16Scalar(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Sse2(const int16_t* x, int16_t* w, int n, int err);
