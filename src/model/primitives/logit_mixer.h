@@ -1,0 +1,60 @@
+// The neural mixer: inputs from every model, several weight sets chosen by
+// small contexts, one dot product per set, and a final layer that mixes the
+// logits of those results into one probability.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/primitives/aligned_array.h"
+#include "model/primitives/mixer_kernels.h"
+
+namespace zelko {
+
+class LogitMixer {
+  public:
+    // inputs is raised to a multiple of 8; a mixer with more than one
+    // selection gets a final layer of (selections, 1, 1, 32767).
+    LogitMixer(int inputs, int weightSets, int selections, int initialWeight);
+
+    void addInput(int x) {
+        inputs_[inputCount_] = int16_t(x);
+        ++inputCount_;
+    }
+
+    // Selects set base + cx, then moves base past this range.
+    void selectWeightSet(int cx, int range) {
+        selected_[selectedCount_] = base_ + cx;
+        ++selectedCount_;
+        base_ += range;
+    }
+
+    // Pads the inputs to a multiple of 8 with zeros and returns the
+    // probability 0..4095 that the next bit is 1.
+    int mixOutput();
+
+    // Trains every selected set on codedBit, then clears inputs and selections.
+    void trainWeights();
+
+    int inputCapacity() const { return inputCapacity_; }
+    int inputCount() const { return inputCount_; }
+    int input(int i) const { return inputs_[i]; }
+    const int16_t* weightSet(int k) const { return weights_.data() + int64_t(k) * inputCapacity_; }
+    int output(int i) const { return outputs_[i]; }
+    const LogitMixer* finalLayer() const { return finalLayer_.get(); }
+
+  private:
+    int32_t inputCapacity_;
+    int32_t weightSetCount_;
+    int32_t selectionCapacity_;
+    AlignedArray<int16_t, 16> inputs_;
+    AlignedArray<int16_t, 16> weights_;
+    AlignedArray<int32_t> selected_;
+    int32_t selectedCount_ = 0;
+    int32_t base_ = 0;
+    int32_t inputCount_ = 0;
+    AlignedArray<int32_t> outputs_;
+    std::unique_ptr<LogitMixer> finalLayer_;
+};
+
+}  // namespace zelko

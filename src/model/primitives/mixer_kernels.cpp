@@ -1,0 +1,64 @@
+// Run-time choice of the mixer kernels. The kernel pointers start at
+// resolvers, so they are valid from static initialisation on; the first call
+// picks the widest form the processor supports and replaces both pointers.
+#include "model/primitives/mixer_kernels.h"
+
+namespace zelko {
+namespace {
+
+void selectKernels() {
+    switch (activeKernelForm()) {
+        case KernelForm::Avx2:
+            dotProduct16Kernel = dotProduct16Avx2;
+            adjustWeights16Kernel = adjustWeights16Avx2;
+            break;
+        case KernelForm::Sse2:
+            dotProduct16Kernel = dotProduct16Sse2;
+            adjustWeights16Kernel = adjustWeights16Sse2;
+            break;
+        case KernelForm::Scalar:
+            dotProduct16Kernel = dotProduct16Scalar;
+            adjustWeights16Kernel = adjustWeights16Scalar;
+            break;
+    }
+}
+
+int32_t resolveDotProduct16(const int16_t* x, const int16_t* w, int n) {
+    selectKernels();
+    return dotProduct16Kernel(x, w, n);
+}
+
+void resolveAdjustWeights16(const int16_t* x, int16_t* w, int n, int err) {
+    selectKernels();
+    adjustWeights16Kernel(x, w, n, err);
+}
+
+}  // namespace
+
+DotProduct16Fn dotProduct16Kernel = resolveDotProduct16;
+AdjustWeights16Fn adjustWeights16Kernel = resolveAdjustWeights16;
+
+bool kernelFormSupported(KernelForm form) {
+    __builtin_cpu_init();  // may run before the runtime's own initialisation
+    switch (form) {
+        case KernelForm::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case KernelForm::Sse2:
+            return __builtin_cpu_supports("sse2");
+        case KernelForm::Scalar:
+            return true;
+    }
+    return false;
+}
+
+KernelForm activeKernelForm() {
+#ifdef ZELKO_SCALAR_KERNELS
+    return KernelForm::Scalar;
+#else
+    if (kernelFormSupported(KernelForm::Avx2)) return KernelForm::Avx2;
+    if (kernelFormSupported(KernelForm::Sse2)) return KernelForm::Sse2;
+    return KernelForm::Scalar;
+#endif
+}
+
+}  // namespace zelko
