@@ -125,6 +125,15 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
     return result;
 }
 
+std::string levelZeroArchive(const std::vector<StoredFile>& files) {
+    std::string archive = "zelko -0\r\n";
+    for (const StoredFile& f : files)
+        archive += std::to_string(f.bytes.size()) + "\t" + f.name + "\r\n";
+    archive += '\x1a';
+    for (const StoredFile& f : files) archive += '\0' + f.bytes;
+    return archive;
+}
+
 std::string allByteValues() {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(char(i));

@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelko::test {
@@ -48,11 +49,11 @@ private:
 };
 
 struct RunOptions {
-    std::string workingDirectory;      // empty: the test's own
-    std::optional<std::string> input;  // standard input; none: empty input
+    std::string workingDirectory{};      // empty: the test's own
+    std::optional<std::string> input{};  // standard input; none: empty input
     // Largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored),
     // so that a write fails as on a full disk; none: no limit.
-    std::optional<long> fileSizeLimit;
+    std::optional<long> fileSizeLimit{};
 };
 
 struct RunResult {
@@ -62,6 +63,14 @@ struct RunResult {
 };
 
 RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+// The bytes of a level-0 archive of type-0 files, as the program writes it:
+// header, one list line per file, the byte 26, then each type byte and file.
+struct StoredFile {
+    std::string name;
+    std::string bytes;
+};
+std::string levelZeroArchive(const std::vector<StoredFile>& files);
 
 // Every byte value 0..255 once, then the same again reversed: a binary fixture.
 std::string allByteValues();
