@@ -2,7 +2,10 @@
 // left on disk.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/zelko_run.h"
@@ -120,6 +123,55 @@ TEST(Errors, FullDiskWhileWritingTheArchive) {
     RunResult r = runZelko({"-0", "a.zk", "big"}, {dir.path(), {}, 50000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "a.zk: File too large\n");
+}
+
+TEST(Errors, SizesMustTotalLessThanTwoGigabytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uintmax_t>> files;  // sparse, so nothing is read
+        std::string list;                                      // the lines before the error
+    };
+    const std::vector<Case> cases = {
+        {"one file of 2^31 bytes", {{"big", 1ull << 31}}, ""},
+        {"a total of 2^31 bytes",
+         {{"half", 1ull << 30}, {"other", 1ull << 30}},
+         "1073741824\thalf\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args{"-0", "a.zk"};
+        for (const auto& [name, size] : c.files) {
+            dir.write(name, "");
+            std::filesystem::resize_file(dir.file(name), size);
+            args.push_back(name);
+        }
+        RunResult r = runZelko(args, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_EQ(r.err, "File sizes must total less than 2 gigabytes\n") << c.what;
+        EXPECT_EQ(dir.read("a.zk"), "zelko -0\r\n" + c.list + "-1\tError: over 2 GB\r\n") << c.what;
+    }
+}
+
+TEST(Errors, ReadingStopsWhereASizeOrTheTotalLeaves31Bits) {
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string out;  // up to the totals line
+    };
+    const std::vector<Case> cases = {
+        {"negative size", "-5\tneg\r\n1\tx\r\n", "-5\tneg: "},
+        {"size of 2^31", "2147483648\tbig\r\n", "2147483648\tbig: "},
+        {"a size past 64 bits", "99999999999999999999999\thuge\r\n", "9223372036854775807\thuge: "},
+        {"total of 2^31", "1\tx\r\n2147483647\tbig\r\n", "1\tx: extracted  \n2147483647\tbig: "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.zk", "zelko -0\r\n" + c.list + "\x1a" + std::string("\0y", 2));
+        RunResult r = runZelko({"a.zk"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what;
+        EXPECT_FALSE(dir.exists("big")) << c.what;
+    }
 }
 
 }  // namespace
