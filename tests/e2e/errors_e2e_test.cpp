@@ -119,8 +119,9 @@ TEST(Errors, CodedLevelsAreRefusedUntilAvailable) {
 
 TEST(Errors, FullDiskWhileWritingTheArchive) {
     TempDir dir;
-    dir.write("big", std::string(100000, 'b'));
-    RunResult r = runZelko({"-0", "a.zk", "big"}, {dir.path(), {}, 50000});
+    // The limit lets the built-in dictionary (398,210 bytes) be written first.
+    dir.write("big", std::string(600000, 'b'));
+    RunResult r = runZelko({"-0", "a.zk", "big"}, {dir.path(), {}, 500000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "a.zk: File too large\n");
 }
