@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "coder/coder.h"
+#include "model/bit_context.h"
+
 namespace zelko {
 namespace {
 
@@ -154,6 +157,7 @@ TEST(ExeFilter, DisplacementsNeverStraddleABlockBoundary) {
         Bytes displacement;
     };
     const BoundaryCase cases[] = {
+        {ExeFilter::blockSize - 1, {0x00, 0x00, 0x00, 0x00}},  // opcode ends the block
         {ExeFilter::blockSize - 4, {0x00, 0x00, 0x00, 0x00}},  // crosses into the next block
         {ExeFilter::blockSize - 5, {0x00, 0x00, 0x01, 0x00}},  // last one inside the block
         {ExeFilter::blockSize, {0x05, 0x00, 0x01, 0x00}},      // first one of the next block
@@ -250,6 +254,39 @@ TEST(ExeFilter, RealExecutablesRoundTrip) {
         Bytes form = encodeForm(file);
         EXPECT_NE(Bytes(form.begin() + 8, form.end()), file);
         expectRoundTrip(file, form);
+    }
+}
+
+// Reading an archive: the forms of consecutive files come from the coder, and
+// each filter takes exactly its own form, so the next file stays in step.
+TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
+    const Bytes files[] = {codeLikeData(3000, 21),
+                           {0x90, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x90},
+                           codeLikeData(70000, 22)};
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        FILE* archive = std::tmpfile();
+        ASSERT_NE(archive, nullptr);
+        bitContext.reset(level);
+        ArithmeticCoder writer;
+        writer.start(Encoding, archive);
+        for (const Bytes& file : files) {
+            for (uint8_t b : encodeForm(file)) writer.putByte(b);
+        }
+        writer.finish();
+
+        std::rewind(archive);
+        bitContext.reset(level);
+        ArithmeticCoder reader;
+        reader.start(Decoding, archive);
+        for (const Bytes& file : files) {
+            ExeFilter filter(&reader);
+            std::vector<int> decoded;
+            for (size_t i = 0; i < file.size(); ++i) decoded.push_back(filter.decode());
+            EXPECT_EQ(decoded, asInts(file));
+            EXPECT_EQ(filter.fetchCount, int32_t(file.size()) + 8);
+        }
+        std::fclose(archive);
     }
 }
 
