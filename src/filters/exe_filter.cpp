@@ -61,20 +61,26 @@ void ExeFilter::encode(FILE* source, int32_t length) {
     }
 }
 
+// A -1 means the form ended early (a truncated archive at level 0).
+int ExeFilter::fetchFormByte() {
+    int c = fetchTransformedByte();
+    if (c < 0) restoreFailed = true;
+    return c;
+}
+
 int ExeFilter::decode() {
     // Header numbers wrap in unsigned arithmetic; a damaged form may give any value.
     while (position < -4) {
-        storedLength = int32_t(uint32_t(storedLength) * 256u + uint32_t(fetchTransformedByte()));
+        storedLength = int32_t(uint32_t(storedLength) * 256u + uint32_t(fetchFormByte()));
         ++position;
     }
     while (position < 0) {
-        transformLimit =
-            int32_t(uint32_t(transformLimit) * 256u + uint32_t(fetchTransformedByte()));
+        transformLimit = int32_t(uint32_t(transformLimit) * 256u + uint32_t(fetchFormByte()));
         ++position;
     }
     while (position < storedLength && windowFill < 5) {
         for (int k = 4; k > 0; --k) window[k] = window[k - 1];
-        window[0] = uint8_t(fetchTransformedByte());
+        window[0] = uint8_t(fetchFormByte());
         ++windowFill;
         ++position;
     }

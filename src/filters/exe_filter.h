@@ -20,7 +20,8 @@ class ExeFilter : public Filter {
 
     void encode(FILE* source, int32_t length) override;
     // The next file byte; -1 (and restoreFailed) once the form has given all
-    // the bytes its header promised and more are asked for.
+    // the bytes its header promised and more are asked for. A form that ends
+    // early also marks the file as not restored.
     int decode() override;
 
     // Decoding state: filtered bytes fetched minus 8, the two header numbers,
@@ -30,6 +31,9 @@ class ExeFilter : public Filter {
     int32_t windowFill = 0;
     int32_t transformLimit = 0;
     uint8_t window[5] = {};
+
+  private:
+    int fetchFormByte();
 };
 
 // Keeps the low 25 bits and copies bit 24 into bits 25..31.

@@ -346,6 +346,9 @@ TEST(ExeFilter, DamagedFormsDecodeWithoutCrashing) {
         for (int v : d.bytes) ASSERT_TRUE(v >= -1 && v <= 255) << v;
         EXPECT_LE(d.fetchCount, int32_t(file.size()) + 12);
     }
+    // A form that ends early cannot give the file back.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(decodeForm(damaged[k], int32_t(file.size())).restoreFailed);
     // A form missing its last bytes still gives back everything before them.
     Decoded cut = decodeForm(damaged[0], int32_t(file.size()));
     EXPECT_EQ(std::vector<int>(cut.bytes.begin(), cut.bytes.end() - 8),
