@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "coder/coder.h"
 #include "model/bit_context.h"
+#include "support/windows_executables.h"
 
 namespace zelko {
 namespace {
@@ -220,27 +220,8 @@ TEST(ExeFilter, RandomDataRoundTrips) {
     }
 }
 
-// Windows DLLs of the i686 MinGW runtime packages, when installed; the large
-// ones are left out to keep the test short.
-std::vector<std::string> installedExecutables() {
-    namespace fs = std::filesystem;
-    const char* roots[] = {"/usr/lib/gcc/i686-w64-mingw32", "/usr/i686-w64-mingw32/lib"};
-    std::vector<std::string> found;
-    for (const char* root : roots) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-             it.increment(error)) {
-            if (it->path().extension() == ".dll" && it->is_regular_file(error) &&
-                it->file_size(error) < 2000000) {
-                found.push_back(it->path().string());
-            }
-        }
-    }
-    return found;
-}
-
 TEST(ExeFilter, RealExecutablesRoundTrip) {
-    std::vector<std::string> paths = installedExecutables();
+    std::vector<std::string> paths = test::installedWindowsExecutables();
     if (paths.empty()) GTEST_SKIP() << "no i686 Windows DLLs installed";
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
