@@ -89,16 +89,27 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
     for (std::string& a : argv0) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    int closedPipe[2] = {-1, -1};
+    if (options.stdoutToClosedPipe) {
+        if (::pipe(closedPipe) != 0) {
+            ADD_FAILURE() << "cannot make a pipe";
+            return {};
+        }
+        ::close(closedPipe[0]);  // no reader from the start
+    }
     std::fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
         int in = ::open(inPath.c_str(), O_RDONLY);
         int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (options.stdoutToClosedPipe) out = closedPipe[1];
+        if (options.stderrIntoStdout) err = out;
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
             ::dup2(err, 2) < 0) {
             ::_exit(127);
         }
+        std::signal(SIGPIPE, SIG_DFL);
         if (options.fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit;
@@ -111,6 +122,7 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    if (options.stdoutToClosedPipe) ::close(closedPipe[1]);
     RunResult result;
     if (child < 0) {
         ADD_FAILURE() << "cannot start " << ZELKO_BINARY;

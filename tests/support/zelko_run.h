@@ -8,7 +8,7 @@
 //     dir.write("x.tar", "abc");
 //     RunResult r = runZelko({"-0", "a.zk", "x.tar"}, {dir.path()});
 //     EXPECT_EQ(r.exitCode, 0);
-//     EXPECT_EQ(dir.read("a.zk"), std::string("zelko -0\r\n...", n));
+//     EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"x.tar", "abc"}}));
 //
 // runZelko starts ZELKO_BINARY (the program the build just made) with the
 // given arguments in the given working directory, feeds it the given standard
@@ -19,7 +19,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zelko::test {
@@ -54,6 +53,12 @@ struct RunOptions {
     // Largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored),
     // so that a write fails as on a full disk; none: no limit.
     std::optional<long> fileSizeLimit{};
+    // Standard error goes where standard output goes, so out shows the order
+    // in which the two were written (err stays empty).
+    bool stderrIntoStdout = false;
+    // Standard output is a pipe whose reader has gone (a pager that was quit);
+    // out stays empty. SIGPIPE has its default action in the program.
+    bool stdoutToClosedPipe = false;
 };
 
 struct RunResult {
