@@ -1,0 +1,64 @@
+// Dictionary files are read from the program's directory; the built-in list
+// stands there as "temp_QORT_dict1.dic" wherever the program is installed.
+#include "text/dictionary/dictionary_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/directory_listing.h"
+
+namespace zelko {
+
+namespace {
+
+// Opens path only when it is a regular file; a FIFO or device would block
+// or never end, so it is probed without blocking first.
+FILE* openRegularFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+bool namesNoFile(const std::string& name) {
+    return name.empty() || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+FILE* openDictionary(const MemoryDictionary& builtIn, const std::string& directory,
+                     const std::string& name) {
+    if (namesNoFile(name)) return nullptr;
+    if (FILE* exact = openRegularFile(directory + name)) return exact;
+    auto sameName = [&](const std::string& entry) { return equalIgnoringAsciiCase(entry, name); };
+    for (const std::string& entry : listRegularFiles(directory, sameName))
+        if (FILE* file = openRegularFile(directory + entry)) return file;
+    if (builtIn.bytes == nullptr || !equalIgnoringAsciiCase(name, builtIn.name)) return nullptr;
+    return fmemopen(const_cast<unsigned char*>(builtIn.bytes), builtIn.size, "rb");
+}
+
+std::vector<std::string> listDictionaries(const MemoryDictionary& builtIn,
+                                          const std::string& directory,
+                                          const std::string& pattern) {
+    std::vector<std::string> names = listMatchingFiles(directory, pattern);
+    if (builtIn.bytes == nullptr || !matchesWildcard(builtIn.name, pattern)) return names;
+    auto sameName = [&](const std::string& entry) {
+        return equalIgnoringAsciiCase(entry, builtIn.name);
+    };
+    if (std::none_of(names.begin(), names.end(), sameName))
+        names.insert(std::upper_bound(names.begin(), names.end(), builtIn.name, precedesInListing),
+                     builtIn.name);
+    return names;
+}
+
+}  // namespace zelko

@@ -1,0 +1,25 @@
+// Where dictionaries come from: the regular files of a directory, found with
+// or without regard to ASCII case, and the built-in entry served from memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "text/dictionary/wrt_state.h"
+
+namespace zelko {
+
+// Opens directory + name for reading: the regular file of exactly that name,
+// else the first regular file whose name matches it without regard to ASCII
+// case, else the built-in entry when name is its name (ASCII case ignored).
+// Nothing for a name holding '/', '\' or NUL, or when nothing fits.
+FILE* openDictionary(const MemoryDictionary& builtIn, const std::string& directory,
+                     const std::string& name);
+
+// The regular files of directory matching pattern, in listing order, with the
+// built-in entry among them unless one of the files has its name.
+std::vector<std::string> listDictionaries(const MemoryDictionary& builtIn,
+                                          const std::string& directory, const std::string& pattern);
+
+}  // namespace zelko

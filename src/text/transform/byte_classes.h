@@ -1,0 +1,15 @@
+// The byte classes of a transformed stream: which bytes form codewords, which
+// are markers to escape, and the positions of the code bytes.
+#pragma once
+
+#include "text/dictionary/wrt_state.h"
+
+namespace zelko {
+
+// Builds isCodeByte, isControlByte, codeBytes and codeIndex from textOptions
+// and the letters of pair secondCharset (0..5); then, with useDictionary,
+// allocates wordAt and wordLength (43,601 entries each, zero-filled).
+// False when that allocation fails.
+bool buildByteClasses(WrtState& state);
+
+}  // namespace zelko
