@@ -1,14 +1,63 @@
 // Filter selection and the storage order of a new archive's files.
 #include "driver/filter_selection.h"
 
+#include <cstdio>
+
+#include "filters/exe_filter.h"
+
 namespace zelko {
 
 FilterSelectionState filterSelection;
 
+namespace {
+
+// Kinds of files the word transform is never tried on.
+const char* const textExcludedExtensions[] = {".dbf", ".mdb", ".tar", ".c",   ".cpp", ".h",
+                                              ".hpp", ".ps",  ".hlp", ".ini", ".inf"};
+
+// The text detector's verdict for an open file: 3 or 4 when the word transform
+// is to be tried. The detector is not part of the program yet, so such files
+// stay unfiltered.
+int detectTextFilterType(FILE*) { return FilterNone; }
+
+// Decides the type of the named file into activeFilterType.
+void chooseFilterType(const std::string& name) {
+    filterSelection.activeFilterType = FilterNone;
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return;
+    if (std::getc(file) == 'M' && std::getc(file) == 'Z') {
+        filterSelection.activeFilterType = FilterX86;
+    } else if (!excludedFromText(fileExtension(name))) {
+        filterSelection.activeFilterType = detectTextFilterType(file);
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+std::string fileExtension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool excludedFromText(const std::string& extension) {
+    for (const char* excluded : textExcludedExtensions) {
+        if (sameTextIgnoringCase(extension, excluded)) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<Filter> selectFilter(const char* name, ArithmeticCoder* coder) {
-    if (name != nullptr) filterSelection.activeFilterType = FilterNone;
+    if (name != nullptr) chooseFilterType(name);
     if (coder == nullptr) return nullptr;
-    return std::make_unique<DefaultFilter>(coder);
+    switch (filterSelection.activeFilterType) {
+        case FilterX86:
+            return std::make_unique<ExeFilter>(coder);
+        case FilterBinaryText:
+        case FilterText:  // the word transform's filter is not part of the program yet
+        default:
+            return std::make_unique<DefaultFilter>(coder);
+    }
 }
 
 bool sameTextIgnoringCase(const std::string& a, const std::string& b) {
@@ -22,8 +71,8 @@ bool sameTextIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType,
-                 int32_t chosenShortDictionary, int32_t textOptions) {
+int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t chosenShortDictionary,
+                 int32_t textOptions) {
     // Wrapping 32-bit arithmetic, as the key is defined.
     uint32_t k = 524271u - 16u * uint32_t(chosenDictionary) - 128u * uint32_t(activeFilterType) -
                  uint32_t(chosenShortDictionary);

@@ -20,11 +20,17 @@ extern FilterSelectionState filterSelection;
 // Returns nothing when no coder is given.
 std::unique_ptr<Filter> selectFilter(const char* name, ArithmeticCoder* coder);
 
+// The name from its last '.' on (directories included), or empty without one.
+std::string fileExtension(const std::string& name);
+
+// True for the extensions of files the word transform is never tried on.
+bool excludedFromText(const std::string& extension);
+
 // True when a and b have the same length and match after folding A..Z.
 bool sameTextIgnoringCase(const std::string& a, const std::string& b);
 
 // Sort key of a new archive's files, in signed 32-bit arithmetic; smaller first.
-int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType,
-                 int32_t chosenShortDictionary, int32_t textOptions);
+int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t chosenShortDictionary,
+                 int32_t textOptions);
 
 }  // namespace zelko
