@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/directory_listing.h"
+#include "text/dictionary/built_in_dictionary.h"
 
 namespace zelko {
 
@@ -35,6 +36,10 @@ bool namesNoFile(const std::string& name) {
 }
 
 }  // namespace
+
+MemoryDictionary builtInDictionaryEntry() {
+    return {"temp_QORT_dict1.dic", builtInDictionary, size_t(builtInDictionarySize)};
+}
 
 FILE* openDictionary(const MemoryDictionary& builtIn, const std::string& directory,
                      const std::string& name) {

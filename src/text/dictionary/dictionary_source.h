@@ -10,6 +10,9 @@
 
 namespace zelko {
 
+// The built-in word list as the entry "temp_QORT_dict1.dic".
+MemoryDictionary builtInDictionaryEntry();
+
 // Opens directory + name for reading: the regular file of exactly that name,
 // else the first regular file whose name matches it without regard to ASCII
 // case, else the built-in entry when name is its name (ASCII case ignored).

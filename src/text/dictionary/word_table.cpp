@@ -22,6 +22,8 @@ ProbeSlots probeSlots(const uint8_t* bytes, int32_t length) {
 }
 
 int32_t findWord(const WrtState& state, const uint8_t* bytes, int32_t length) {
+    // Released words leave the hash as it was until the next load clears it.
+    if (state.wordAt == nullptr) return 0;
     ProbeSlots probes = probeSlots(bytes, length);
     for (uint32_t slot : probes.slot) {
         int32_t m = state.wordHash[slot];

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/dictionary/dictionary_source.h"
+
 namespace zelko {
 
-WrtState wrtState;
+// The program's directory holds the built-in list wherever the program lies.
+WrtState wrtState(builtInDictionaryEntry());
 
 WrtState::WrtState() : wordHash(wordHashSize, 0), pairTable(65536, 0) {}
 

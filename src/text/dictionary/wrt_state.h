@@ -79,7 +79,7 @@ struct WrtState {
     int32_t codeByteCount = 0;
 
     // Dictionary search.
-    MemoryDictionary builtIn;  // the built-in entry of the program's directory
+    MemoryDictionary builtIn;  // the built-in entry of the directory searched; none when empty
     std::vector<DictionaryFile> dictionaryFiles;
     int32_t dictionaryCount = 0;
     std::multimap<std::string, int32_t, std::less<>> probeWords;  // tag div 1500 = index

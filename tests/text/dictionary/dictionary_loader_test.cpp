@@ -117,6 +117,17 @@ TEST(LoadDictionaries, ShortDictionaryWordsComeFirst) {
     EXPECT_EQ(state->wordCount, 3);
 }
 
+TEST(LoadDictionaries, ReleasedWordsAreFoundNoMore) {
+    ScratchDirectory dir;
+    dir.write("d.dic", dictionaryText({"a"}));
+    auto state = freshState();
+    ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
+    ASSERT_EQ(numberOf(*state, "a"), 1);
+    releaseWords(*state);
+    EXPECT_EQ(state->wordCount, 0);
+    EXPECT_EQ(numberOf(*state, "a"), 0);
+}
+
 TEST(LoadDictionaries, NothingLoadsWithoutPathsOrWithoutUseDictionary) {
     ScratchDirectory dir;
     dir.write("d.dic", dictionaryText({"a"}));

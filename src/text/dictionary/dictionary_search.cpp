@@ -1,0 +1,112 @@
+// Each dictionary found gives the first 250 of its word lines as probe words,
+// with their forms in charset pairs 1..4, tagged by 1500 × its index.
+#include "text/dictionary/dictionary_search.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/directory_listing.h"
+#include "text/dictionary/dictionary_loader.h"
+#include "text/dictionary/dictionary_source.h"
+
+namespace zelko {
+
+namespace {
+
+const std::string mainPrefix = "temp_QORT_dict";
+const std::string shortPrefix = "temp_QORT_dict_sh";
+const std::string extension = ".dic";
+
+// A-Z and the upper letters of pair 0 (as the tables stand) made lower case.
+std::string lowerCaseName(const WrtState& state, const std::string& name) {
+    std::string lower = name;
+    for (char& ch : lower) {
+        unsigned char c = ch;
+        int32_t p = state.upperPosition[0][c];
+        if (c >= 'A' && c <= 'Z')
+            ch = char(c + 32);
+        else if (p > 0)
+            ch = char(state.lowerLetter[0][p]);
+    }
+    return lower;
+}
+
+// Reads one word line whole (bytes of 32 and above). False when the end of
+// the file ends it: such a line is dropped.
+bool readWordLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(file)) != EOF && c >= 32) line.push_back(char(c));
+    if (c == EOF) return false;
+    if (c == '\r') std::getc(file);
+    return true;
+}
+
+void readProbeWords(WrtState& state, FILE* file, int32_t index) {
+    // Every lower line of a dictionary found counts as letters for detection.
+    for (int k = 0; k < charsetPairCount; ++k) {
+        skipLine(file);
+        state.lowerCount[k] = 0;
+        readLetterLine(state, file, state.lowerCount[k], state.lowerPosition[k],
+                       state.lowerLetter[k]);
+        for (int32_t p = 1; p <= state.lowerCount[k] && p <= maxCharsetLetters; ++p)
+            state.dictionaryLetter[state.lowerLetter[k][p]] = true;
+    }
+    int32_t tag = probeTagsPerDictionary * index;
+    std::string line, converted;
+    for (int32_t count = 0; !std::feof(file);) {
+        if (!readWordLine(file, line)) break;
+        addProbeWord(state, line, tag);
+        if (++count == probeLinesPerDictionary) break;
+        auto inPairZero = [&](char c) { return state.lowerPosition[0][uint8_t(c)] > 0; };
+        bool hasCharsetLetter = false;
+        for (char c : line) hasCharsetLetter |= inPairZero(c);
+        if (!hasCharsetLetter) continue;
+        for (int k = 1; k <= 4; ++k) {
+            if (state.lowerCount[k] == 0) continue;
+            converted = line;
+            for (char& c : converted)
+                if (inPairZero(c))
+                    c = char(state.lowerLetter[k][state.lowerPosition[0][uint8_t(c)]]);
+            addProbeWord(state, converted, tag);
+        }
+    }
+}
+
+}  // namespace
+
+bool isShortDictionaryName(const std::string& name) {
+    return name.size() >= shortPrefix.size() &&
+           equalIgnoringAsciiCase(name.substr(0, shortPrefix.size()), shortPrefix);
+}
+
+int32_t dictionarySuffixLength(const std::string& name) {
+    const size_t prefix = isShortDictionaryName(name) ? shortPrefix.size() : mainPrefix.size();
+    return int32_t(name.size()) - int32_t(prefix) - int32_t(extension.size());
+}
+
+void addProbeWord(WrtState& state, const std::string& word, int32_t& tag) {
+    state.probeWords.emplace(word, tag);
+    ++tag;
+}
+
+void findDictionaries(WrtState& state, const std::string& pattern, const std::string& directory) {
+    std::memset(state.dictionaryLetter, 0, sizeof state.dictionaryLetter);
+    state.probeWords.clear();
+    state.dictionaryFiles.clear();
+    state.dictionaryCount = 0;
+    for (const std::string& diskName : listDictionaries(state.builtIn, directory, pattern)) {
+        if (state.dictionaryCount == maxDictionaryFiles) break;
+        FILE* file = openDictionary(state.builtIn, directory, diskName);
+        if (file == nullptr) continue;
+        state.dictionaryFiles.push_back({diskName, lowerCaseName(state, diskName)});
+        std::memset(state.lowerPosition, 0, sizeof state.lowerPosition);
+        std::memset(state.lowerLetter, 0, sizeof state.lowerLetter);
+        skipLine(file);
+        readProbeWords(state, file, state.dictionaryCount);
+        ++state.dictionaryCount;
+        std::fclose(file);
+    }
+}
+
+}  // namespace zelko

@@ -1,0 +1,128 @@
+// The built-in word list as the program finds it: served from memory in the
+// program's directory, numbered by the loader, and chosen for English text
+// whatever the working directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/program_directory.h"
+#include "support/scratch_directory.h"
+#include "text/dictionary/dictionary_fixtures.h"
+#include "text/dictionary/dictionary_loader.h"
+#include "text/dictionary/dictionary_search.h"
+#include "text/dictionary/dictionary_source.h"
+#include "text/dictionary/text_detector.h"
+
+namespace zelko {
+namespace {
+
+using testing::numberOf;
+using testing::ScratchDirectory;
+using testing::streamOf;
+
+const char englishProse[] =
+    "The history of the town is told in the old church. It was built in the year of the great "
+    "flood, when the river rose over the fields and the people had to move to the hill. They "
+    "brought with them what they could carry, and they started again. Over the years the town "
+    "grew, and the church was made larger. Today it is a place that many people visit, because "
+    "it shows how the town has changed. There are windows that tell the story of the flood, and "
+    "there is a small room where you can read the letters that were written at that time. Some "
+    "of them are about the weather, some are about the work in the fields, and some are about "
+    "love. If you come in the summer, you will find the doors open from the morning to the "
+    "evening. The people who work there are happy to answer your questions, and they will tell "
+    "you about the families who have lived here for hundreds of years. ";
+
+// Runs body with a scratch directory as the working directory.
+template <class Body>
+void fromElsewhere(Body body) {
+    ScratchDirectory elsewhere;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+    body();
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(BuiltInWords, LoadAsTheDictionaryOfTheProgramsDirectory) {
+    fromElsewhere([] {
+        auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
+        state->textOptions = 1229;
+        ASSERT_TRUE(loadDictionaries(*state, programDirectory() + "./temp_QORT_dict1.dic",
+                                     std::nullopt, true));
+        EXPECT_EQ(state->wordCount, 43599);
+        const std::vector<std::pair<const char*, int32_t>> numbers = {{"a", 1},
+                                                                      {"the", 3},
+                                                                      {"after", 40},
+                                                                      {"world", 2139},
+                                                                      {"beazley", 2641},
+                                                                      {"daly", 43599},
+                                                                      {"bioengineering", 35710},
+                                                                      {"domineering", 0}};
+        for (const auto& [word, number] : numbers)
+            EXPECT_EQ(numberOf(*state, word), number) << word;
+        EXPECT_EQ(state->secondCharset, 0);
+    });
+}
+
+TEST(BuiltInWords, AStreamNamingSuffix1RestoresThemAnywhere) {
+    fromElsewhere([] {
+        auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
+        state->textOptions = 1221;
+        FILE* stream =
+            streamOf(std::string("\x00\x00\x01"
+                                 "1",
+                                 4));
+        int32_t headerLength = 0;
+        ASSERT_TRUE(
+            loadStreamDictionaries(*state, stream, programDirectory() + "./", headerLength));
+        std::fclose(stream);
+        EXPECT_EQ(headerLength, 10);
+        EXPECT_EQ(numberOf(*state, "world"), 2139);
+    });
+}
+
+TEST(BuiltInWords, EnglishProseChoosesThemFromAnyWorkingDirectory) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t options;
+    };
+    std::string spacedPunctuation;
+    for (char c : std::string(englishProse)) {
+        if (c == '.' || c == ',') spacedPunctuation += ' ';
+        spacedPunctuation += c;
+    }
+    const std::vector<Case> cases = {
+        {"punctuation after words", englishProse, 1228},
+        {"punctuation after spaces", spacedPunctuation, 1220},
+    };
+    fromElsewhere([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
+            findDictionaries(*state, "temp_QORT_dict*.dic", programDirectory() + "./");
+            int32_t builtInIndex = -1;
+            for (int32_t i = 0; i < state->dictionaryCount; ++i)
+                if (state->dictionaryFiles[size_t(i)].name == "temp_qort_dict1.dic")
+                    builtInIndex = i;
+            ASSERT_GE(builtInIndex, 0);
+            FILE* f = streamOf(c.text);
+            state->textOptions = 1229;
+            int32_t period = -1;
+            EXPECT_EQ(detectText(*state, f, 10240, 5, period), c.options);
+            std::fclose(f);
+            EXPECT_EQ(state->chosenDictionary, builtInIndex);
+            EXPECT_EQ(state->chosenShortDictionary, -1);
+            EXPECT_EQ(state->mainSuffixLength, 1);
+        }
+    });
+}
+
+TEST(BuiltInWords, TheProcessStateServesThem) {
+    EXPECT_EQ(wrtState.builtIn.name, "temp_QORT_dict1.dic");
+    EXPECT_EQ(wrtState.builtIn.size, 398210u);
+    EXPECT_EQ(wrtState.previousShortDictionary, -1);
+    EXPECT_EQ(wrtState.chosenDictionary, 0);
+}
+
+}  // namespace
+}  // namespace zelko
