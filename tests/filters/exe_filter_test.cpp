@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "coder/coder.h"
+#include "driver/filter_selection.h"
 #include "model/bit_context.h"
+#include "support/windows_executables.h"
 
 namespace zelko {
 namespace {
@@ -220,27 +221,8 @@ TEST(ExeFilter, RandomDataRoundTrips) {
     }
 }
 
-// Windows DLLs of the i686 MinGW runtime packages, when installed; the large
-// ones are left out to keep the test short.
-std::vector<std::string> installedExecutables() {
-    namespace fs = std::filesystem;
-    const char* roots[] = {"/usr/lib/gcc/i686-w64-mingw32", "/usr/i686-w64-mingw32/lib"};
-    std::vector<std::string> found;
-    for (const char* root : roots) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-             it.increment(error)) {
-            if (it->path().extension() == ".dll" && it->is_regular_file(error) &&
-                it->file_size(error) < 2000000) {
-                found.push_back(it->path().string());
-            }
-        }
-    }
-    return found;
-}
-
 TEST(ExeFilter, RealExecutablesRoundTrip) {
-    std::vector<std::string> paths = installedExecutables();
+    std::vector<std::string> paths = test::installedWindowsExecutables();
     if (paths.empty()) GTEST_SKIP() << "no i686 Windows DLLs installed";
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -288,6 +270,49 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         }
         std::fclose(archive);
     }
+}
+
+// packFile keeps the form only when it decodes back to the file as listed; a
+// source that grew or shrank since it was listed is stored as type 0.
+TEST(ExeFilter, PackFileKeepsOnlyFormsThatVerify) {
+    const Bytes exe = {'M', 'Z', 0x90, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x90};
+    struct PackCase {
+        const char* what;
+        Bytes source;
+        int32_t listed;
+        std::string message;
+        Bytes stored;
+    };
+    const PackCase cases[] = {
+        {"as listed", exe, 9, "-> 17 (x86) ",
+         concat({0x02},
+                concat(header(9, 9), {'M', 'Z', 0x90, 0xE8, 0x18, 0x00, 0x00, 0x00, 0x90}))},
+        {"grew", concat(exe, {0x41, 0x42, 0x43}), 9, "filter 2 reads 17/20 bytes, skipping\n",
+         concat({0x00}, exe)},
+        {"shrank", exe, 12, "filter 2 failed at 9: -1 -> 255, skipping\n",
+         concat({0x00}, concat(exe, {0xFF, 0xFF, 0xFF}))},
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        bitContext.reset(0);
+        FILE* archive = std::tmpfile();
+        FILE* source = tmpfileHolding(c.source);
+        ASSERT_NE(archive, nullptr);
+        ASSERT_NE(source, nullptr);
+        ArithmeticCoder coder;
+        coder.start(Encoding, archive);
+        filterSelection.activeFilterType = FilterX86;
+        ExeFilter filter(&coder);
+        testing::internal::CaptureStdout();
+        filter.packFile(source, c.listed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(filterSelection.activeFilterType, c.stored[0]);
+        std::rewind(archive);
+        EXPECT_EQ(readFrom(archive), c.stored);
+        std::fclose(source);
+        std::fclose(archive);
+    }
+    filterSelection.activeFilterType = FilterNone;
 }
 
 Bytes withLengthField(Bytes form, uint32_t length) {
