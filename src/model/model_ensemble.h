@@ -40,6 +40,7 @@ class ModelEnsemble {
     HashedHistoryMap& mainMap() { return mainMap_; }
     HistoryMatchModel& matchModel() { return matchModel_; }
     WordLineModel* wordLineModel() { return wordLine_.get(); }
+    const LogitMixer& mixer() const { return mixer_; }
 
   private:
     void registerOrderContexts(int c1);
