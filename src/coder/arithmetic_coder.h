@@ -85,6 +85,8 @@ public:
 
     Predictor& predictor() { return predictor_; }
     CoderDirection direction() const { return direction_; }
+    uint32_t rangeLow() const { return rangeLow_; }
+    uint32_t rangeHigh() const { return rangeHigh_; }
     // How many times the archive's end was met (each such read counts as 255
     // at a coded level, -1 at level 0); tells a truncated archive.
     int32_t readsPastEnd() const { return readsPastEnd_; }

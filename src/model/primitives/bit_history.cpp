@@ -4,6 +4,7 @@
 namespace zelko {
 
 // Rows are states 0..255, four per line. Rows 253..255 are never entered.
+// clang-format off
 const uint8_t bitHistoryTable[256][4] = {
     {1, 2, 0, 0}, {3, 5, 1, 0}, {4, 6, 0, 1}, {7, 10, 2, 0},
     {8, 12, 1, 1}, {9, 13, 1, 1}, {11, 14, 0, 2}, {15, 19, 3, 0},
@@ -70,9 +71,10 @@ const uint8_t bitHistoryTable[256][4] = {
     {140, 252, 0, 40}, {249, 135, 41, 0}, {250, 69, 40, 1}, {80, 251, 1, 40},
     {140, 252, 0, 41}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
 };
+// clang-format on
 
-// A state seen only with zeros (or only with ones) starts far more certain
-// than its counts alone say: the empty side's counterpart is weighted 128-fold.
+// A state seen with only one kind of bit starts far more certain than its
+// counts alone say: the count of that kind weighs 128-fold.
 HistoryProbabilityTable::HistoryProbabilityTable() {
     for (int s = 0; s < 256; ++s) {
         int32_t zeros = bitHistoryTable[s][2];

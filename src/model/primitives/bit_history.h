@@ -27,7 +27,7 @@ inline int advanceHistory(int state, int bit) {
 // One 16-bit probability of a 1 per state, started from the state's counts
 // and adapted toward every bit seen in that state.
 class HistoryProbabilityTable {
-public:
+  public:
     HistoryProbabilityTable();
 
     // Adapts the entry of the state read last toward bit, then reads the
@@ -42,7 +42,7 @@ public:
 
     int entry(int state) const { return entry_[state]; }
 
-private:
+  private:
     int32_t lastState_ = 0;
     uint16_t entry_[256];
 };

@@ -7,7 +7,7 @@
 namespace zelko {
 
 class LaggedXorGenerator {
-public:
+  public:
     // Seeds the 64 words; constexpr so the process-wide generator is ready
     // before any static initialiser could draw from it.
     constexpr LaggedXorGenerator() : words_{}, step_(0) {
@@ -27,7 +27,7 @@ public:
 
     uint32_t word(int i) const { return words_[i]; }
 
-private:
+  private:
     uint32_t words_[64];
     int32_t step_;
 };

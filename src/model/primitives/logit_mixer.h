@@ -12,7 +12,7 @@
 namespace zelko {
 
 class LogitMixer {
-public:
+  public:
     // inputs is raised to a multiple of 8; a mixer with more than one
     // selection gets a final layer of (selections, 1, 1, 32767).
     LogitMixer(int inputs, int weightSets, int selections, int initialWeight);
@@ -43,7 +43,7 @@ public:
     int output(int i) const { return outputs_[i]; }
     const LogitMixer* finalLayer() const { return finalLayer_.get(); }
 
-private:
+  private:
     int32_t inputCapacity_;
     int32_t weightSetCount_;
     int32_t selectionCapacity_;

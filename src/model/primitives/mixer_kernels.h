@@ -16,7 +16,7 @@ int32_t dotProduct16Scalar(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Sse2(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w, int n);
 
-// w[i] += ((sat(2 * x[i]) * e) >> 16) + 1) >> 1, every step saturated to
+// w[i] += (((sat(2 * x[i]) * e) >> 16) + 1) >> 1, every step saturated to
 // 16 bits, e being the low 16 bits of err.
 void adjustWeights16Scalar(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Sse2(const int16_t* x, int16_t* w, int n, int err);
@@ -37,8 +37,12 @@ using AdjustWeights16Fn = void (*)(const int16_t*, int16_t*, int, int);
 extern DotProduct16Fn dotProduct16Kernel;
 extern AdjustWeights16Fn adjustWeights16Kernel;
 
-inline int32_t dotProduct16(const int16_t* x, const int16_t* w, int n) { return dotProduct16Kernel(x, w, n); }
+inline int32_t dotProduct16(const int16_t* x, const int16_t* w, int n) {
+    return dotProduct16Kernel(x, w, n);
+}
 
-inline void adjustWeights16(const int16_t* x, int16_t* w, int n, int err) { adjustWeights16Kernel(x, w, n, err); }
+inline void adjustWeights16(const int16_t* x, int16_t* w, int n, int err) {
+    adjustWeights16Kernel(x, w, n, err);
+}
 
 }  // namespace zelko

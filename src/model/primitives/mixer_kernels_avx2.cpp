@@ -8,7 +8,8 @@
 
 namespace zelko {
 
-__attribute__((target("avx2"))) int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w, int n) {
+__attribute__((target("avx2"))) int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w,
+                                                         int n) {
     const int end = paddedKernelCount(n);
     __m256i sum = _mm256_setzero_si256();
     int i = 0;

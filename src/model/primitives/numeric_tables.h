@@ -17,9 +17,10 @@ struct NumericTables {
 extern const NumericTables numericTables;
 
 // Logistic curve at logits (k - 16) * 128, k = 0..32: fixed data.
-inline constexpr int32_t logisticTable[33] = {
-    1,    2,    3,    6,    10,   16,   27,   45,   73,   120,  194,  310,  488,  747,  1101, 1546, 2047,
-    2549, 2994, 3348, 3607, 3785, 3901, 3975, 4022, 4050, 4068, 4079, 4085, 4089, 4092, 4093, 4094};
+inline constexpr int32_t logisticTable[33] = {1,    2,    3,    6,    10,   16,   27,   45,   73,
+                                              120,  194,  310,  488,  747,  1101, 1546, 2047, 2549,
+                                              2994, 3348, 3607, 3785, 3901, 3975, 4022, 4050, 4068,
+                                              4079, 4085, 4089, 4092, 4093, 4094};
 
 // Logit d (any value) to probability 0..4095 by interpolation in the table.
 constexpr int logistic(int d) {

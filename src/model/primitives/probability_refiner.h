@@ -11,7 +11,7 @@
 namespace zelko {
 
 class ProbabilityRefiner {
-public:
+  public:
     explicit ProbabilityRefiner(int contexts);
 
     // Learns codedBit on the two points the previous call read, whatever its
@@ -33,7 +33,7 @@ public:
     // Control point k (0..32) of context cx, probability of a 1 times 65536.
     int point(int cx, int k) const { return points_[cx * 33 + k]; }
 
-private:
+  private:
     int32_t index_ = 0;
     int32_t contexts_;
     int32_t size_;

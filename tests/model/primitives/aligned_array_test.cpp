@@ -1,0 +1,92 @@
+// Aligned arrays: the zero fill, the forward offset of aligned data, empty
+// arrays and the failure when the heap cannot supply a block.
+#include "model/primitives/aligned_array.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace zelko {
+namespace {
+
+template <int Align>
+void expectLayout(int32_t count) {
+    AlignedArray<uint32_t, Align> a(count);
+    ASSERT_EQ(a.size(), count);
+    uintptr_t block = reinterpret_cast<uintptr_t>(a.block());
+    uintptr_t data = reinterpret_cast<uintptr_t>(a.data());
+    if (Align == 0) {
+        EXPECT_EQ(data, block);
+    } else {
+        // Data always moves forward, by Align bytes from an aligned block.
+        EXPECT_EQ(data % Align, 0u);
+        EXPECT_EQ(data - block, Align - block % Align);
+        EXPECT_GE(data - block, 1u);
+        EXPECT_LE(data - block, uintptr_t(Align));
+    }
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(a[i], 0u) << "element " << i;
+    a[count - 1] = 0xffffffffu;  // the last element lies inside the block
+}
+
+TEST(AlignedArray, LayoutAndZeroFill) {
+    for (int32_t count : {1, 3, 16, 1000, 1 << 18}) {
+        expectLayout<0>(count);
+        expectLayout<16>(count);
+        expectLayout<64>(count);
+    }
+}
+
+// A block that is already aligned still has its data start Align bytes in.
+TEST(AlignedArray, AlignedBlockStillMovesForward) {
+    int seen16 = 0, seen64 = 0;
+    for (int i = 0; i < 200 && (seen16 == 0 || seen64 == 0); ++i) {
+        AlignedArray<uint8_t, 16> a(100 + i);
+        if (reinterpret_cast<uintptr_t>(a.block()) % 16 == 0) {
+            ++seen16;
+            EXPECT_EQ(reinterpret_cast<const char*>(a.data()) - static_cast<const char*>(a.block()),
+                      16);
+        }
+        AlignedArray<uint8_t, 64> b(100 + 64 * i);
+        if (reinterpret_cast<uintptr_t>(b.block()) % 64 == 0) {
+            ++seen64;
+            EXPECT_EQ(reinterpret_cast<const char*>(b.data()) - static_cast<const char*>(b.block()),
+                      64);
+        }
+    }
+    EXPECT_GT(seen16, 0) << "the heap never returned a 16-byte aligned block";
+}
+
+TEST(AlignedArray, EmptyCountsGiveNoBlock) {
+    for (int32_t count : {0, -1, -100}) {
+        AlignedArray<uint16_t, 16> a;
+        EXPECT_NO_THROW(a.create(count));
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(a.data(), nullptr);
+        EXPECT_EQ(a.block(), nullptr);
+    }
+}
+
+TEST(AlignedArray, RecreatingGivesAFreshZeroedBlock) {
+    AlignedArray<uint8_t> a(64);
+    std::memset(a.data(), 0xab, 64);
+    a.create(128);
+    EXPECT_EQ(a.size(), 128);
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(a[i], 0) << "element " << i;
+}
+
+TEST(AlignedArray, HeapExhaustionRaisesOutOfMemory) {
+    struct Huge {
+        char bytes[1 << 20];
+    };
+    AlignedArray<Huge, 64> a;
+    try {
+        a.create(INT32_MAX);  // 2^51 bytes: more than the address space
+        FAIL() << "no exception";
+    } catch (const OutOfMemory& e) {
+        EXPECT_STREQ(e.what(), "Out of memory");
+    }
+    EXPECT_TRUE(a.empty());
+}
+
+}  // namespace
+}  // namespace zelko

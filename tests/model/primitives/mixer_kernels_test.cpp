@@ -1,0 +1,170 @@
+// The mixer kernels: every form against worked extremes, against the scalar
+// reference on random data, and the run-time choice of form.
+#include "model/primitives/mixer_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "model/primitives/aligned_array.h"
+
+namespace zelko {
+namespace {
+
+struct Form {
+    const char* name;
+    KernelForm form;
+    DotProduct16Fn dot;
+    AdjustWeights16Fn adjust;
+};
+
+const Form forms[] = {
+    {"scalar", KernelForm::Scalar, dotProduct16Scalar, adjustWeights16Scalar},
+    {"sse2", KernelForm::Sse2, dotProduct16Sse2, adjustWeights16Sse2},
+    {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2},
+    {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16},
+};
+
+// Buffers hold the padded count plus a tail of non-zero values that no kernel
+// may read or write.
+constexpr int tail = 40;
+constexpr int16_t sentinel = 12345;
+
+struct Buffers {
+    explicit Buffers(int n) : padded(paddedKernelCount(n)), x(padded + tail), w(padded + tail) {
+        for (int i = padded; i < padded + tail; ++i) x[i] = w[i] = sentinel;
+    }
+    int padded;
+    AlignedArray<int16_t, 16> x;
+    AlignedArray<int16_t, 16> w;
+};
+
+TEST(MixerKernels, DotProductExtremes) {
+    // Pattern: even and odd elements of x and w; each pair sum wraps as
+    // signed 32-bit and is shifted by 8 before it joins the total.
+    const struct {
+        int n;
+        int16_t xEven, xOdd, wEven, wOdd;
+        int32_t expected;
+    } cases[] = {
+        {8, -32768, -32768, -32768, -32768, -33554432},  // 2^31 wraps to -2^31
+        {8, 32767, 32767, 32767, 32767, 33552384},
+        {8, -32768, -32768, 32767, 32767, -33553408},
+        {16, 1, 0, 255, 0, 0},                        // 255 >> 8 per pair, not 2040 >> 8 at the end
+        {8, -1, -1, 1, 1, -4},                        // -2 >> 8 is -1
+        {1024, 32767, 32767, 32767, 32767, -262144},  // the total wraps too
+        {20, 3, 3, 100, 100, 24},                     // 20 is read as 24
+        {1, 3, 3, 100, 100, 8},
+        {40, -32768, -32768, -32768, -32768, -167772160},
+        {44, -32768, -32768, -32768, -32768, -201326592},
+    };
+    for (const Form& f : forms) {
+        if (!kernelFormSupported(f.form)) continue;
+        for (const auto& c : cases) {
+            Buffers b(c.n);
+            for (int i = 0; i < b.padded; ++i) {
+                b.x[i] = i & 1 ? c.xOdd : c.xEven;
+                b.w[i] = i & 1 ? c.wOdd : c.wEven;
+            }
+            EXPECT_EQ(f.dot(b.x.data(), b.w.data(), c.n), c.expected) << f.name << " n = " << c.n;
+        }
+    }
+}
+
+TEST(MixerKernels, WeightUpdateSaturation) {
+    const struct {
+        int16_t x, w;
+        int err;
+        int16_t expected;
+    } cases[] = {
+        {-32768, 0, 28672, -7168},  // -32768 doubles to -32768, not -65536
+        {32767, 32767, 28672, 32767},
+        {32767, -32768, -28665, -32768},
+        {-32768, -32768, 28672, -32768},
+        {0, 1234, 28672, 1234},     // a zero input leaves its weight alone
+        {1000, 0, 65536 + 100, 2},  // only the low 16 bits of err count
+        {3, 0, -32768, -1},
+        {3, 0, 32768, -1},
+        {100, 5, 1, 5},
+        {-1000, 10, -28665, 447},
+        {256, 128, -14441, 72},
+    };
+    const int counts[] = {1, 8, 20, 40, 44};
+    for (const Form& f : forms) {
+        if (!kernelFormSupported(f.form)) continue;
+        for (const auto& c : cases) {
+            for (int n : counts) {
+                Buffers b(n);
+                for (int i = 0; i < b.padded; ++i) {
+                    b.x[i] = c.x;
+                    b.w[i] = c.w;
+                }
+                f.adjust(b.x.data(), b.w.data(), n, c.err);
+                for (int i = 0; i < b.padded + tail; ++i) {
+                    int16_t expected = i < b.padded ? c.expected : sentinel;
+                    ASSERT_EQ(b.w[i], expected)
+                        << f.name << " x = " << c.x << " w = " << c.w << " err = " << c.err
+                        << " n = " << n << " i = " << i;
+                }
+            }
+        }
+    }
+}
+
+int16_t randomValue(std::mt19937& rng) {
+    static const int16_t extremes[] = {-32768, 32767, 0, 1, -1, -32767};
+    if (rng() % 4 == 0) return extremes[rng() % 6];
+    return int16_t(rng());
+}
+
+TEST(MixerKernels, VectorFormsMatchScalarOnRandomData) {
+    std::mt19937 rng(20261222);
+    for (int trial = 0; trial < 3000; ++trial) {
+        int n = 1 + int(rng() % 600);
+        int err = trial & 1 ? int(rng()) : int(rng() % 57338) - 28665;
+        Buffers reference(n);
+        for (int i = 0; i < reference.padded; ++i) {
+            reference.x[i] = randomValue(rng);
+            reference.w[i] = randomValue(rng);
+        }
+        int32_t expectedDot = dotProduct16Scalar(reference.x.data(), reference.w.data(), n);
+        Buffers adjusted(n);
+        for (int i = 0; i < reference.padded + tail; ++i) {
+            adjusted.x[i] = reference.x[i];
+            adjusted.w[i] = reference.w[i];
+        }
+        adjustWeights16Scalar(adjusted.x.data(), adjusted.w.data(), n, err);
+
+        for (const Form& f : forms) {
+            if (!kernelFormSupported(f.form)) continue;
+            ASSERT_EQ(f.dot(reference.x.data(), reference.w.data(), n), expectedDot)
+                << f.name << " trial " << trial << " n = " << n;
+            Buffers b(n);
+            for (int i = 0; i < reference.padded + tail; ++i) {
+                b.x[i] = reference.x[i];
+                b.w[i] = reference.w[i];
+            }
+            f.adjust(b.x.data(), b.w.data(), n, err);
+            for (int i = 0; i < b.padded + tail; ++i) {
+                ASSERT_EQ(b.w[i], adjusted.w[i]) << f.name << " trial " << trial << " i = " << i;
+            }
+        }
+    }
+}
+
+TEST(MixerKernels, DispatchPicksTheWidestSupportedForm) {
+#ifdef ZELKO_SCALAR_KERNELS
+    EXPECT_EQ(activeKernelForm(), KernelForm::Scalar);
+#else
+    KernelForm widest = kernelFormSupported(KernelForm::Avx2)   ? KernelForm::Avx2
+                        : kernelFormSupported(KernelForm::Sse2) ? KernelForm::Sse2
+                                                                : KernelForm::Scalar;
+    EXPECT_EQ(activeKernelForm(), widest);
+#endif
+    EXPECT_TRUE(kernelFormSupported(KernelForm::Scalar));
+    EXPECT_TRUE(kernelFormSupported(KernelForm::Sse2));  // baseline x86-64
+}
+
+}  // namespace
+}  // namespace zelko

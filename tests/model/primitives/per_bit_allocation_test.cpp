@@ -1,0 +1,42 @@
+// The per-bit operations of the primitives run on tables that exist already:
+// once created, mixing, training, refining and advancing allocate nothing.
+#include <gtest/gtest.h>
+
+#include "model/bit_context.h"
+#include "model/primitives/bit_history.h"
+#include "model/primitives/logit_mixer.h"
+#include "model/primitives/probability_refiner.h"
+#include "support/allocation_counter.h"
+
+namespace zelko {
+namespace {
+
+TEST(PerBitOperations, AllocateNothing) {
+    LogitMixer mixer(40, 16, 3, 128);
+    ProbabilityRefiner refiner(256);
+    HistoryProbabilityTable table;
+    randomSource = LaggedXorGenerator();
+    bitContext.reset(1);
+    int state = 0;
+    int p = 2048;
+
+    uint64_t before = testing::allocationCount();
+    for (int i = 0; i < 20000; ++i) {
+        int bit = (i * 7 + i / 13) % 3 == 0;
+        bitContext.codedBit = bit;
+        advanceBitContext();
+        mixer.trainWeights();
+        state = advanceHistory(state, bit);
+        mixer.addInput(table.adaptAndRead(bit, state) >> 4);
+        mixer.addInput(logit(p) + scaledLog(i & 65535));
+        mixer.addInput(256);
+        mixer.selectWeightSet(bitContext.bitPosition, 8);
+        mixer.selectWeightSet(i & 7, 8);
+        p = refiner.refine(mixer.mixOutput(), bitContext.partialByte, 6 + i % 3);
+    }
+    EXPECT_EQ(testing::allocationCount(), before);
+    bitContext.codedBit = 0;
+}
+
+}  // namespace
+}  // namespace zelko
