@@ -20,7 +20,7 @@
 #include "driver/read_line.h"
 #include "driver/report.h"
 #include "driver/storage_order.h"
-#include "model/bit_context.h"
+#include "model/model_state.h"
 #include "platform/file_opening.h"
 #include "platform/wall_clock.h"
 
@@ -51,7 +51,7 @@ class ArchiveRun {
 
         int level = checkHeader();
         if (!creating_ && !levelAvailable(level)) return 1;
-        bitContext.reset(level);
+        startModelRun(level);
         listPosition_ = ftello(archive_);
         findDataRegion();
         coder_.start(creating_ ? Encoding : Decoding, archive_);

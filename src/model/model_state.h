@@ -43,4 +43,10 @@ struct ModelState {
 
 extern ModelState modelState;
 
+// Everything a run of the coder starts from: no model tables, a fresh bit
+// context and history buffer for the level, and the random source at its
+// seed. Called once per run, so that a second run in one process codes the
+// same bytes as the first.
+void startModelRun(int level);
+
 }  // namespace zelko

@@ -12,6 +12,7 @@
 #include "coder/coder.h"
 #include "driver/filter_selection.h"
 #include "model/bit_context.h"
+#include "model/model_state.h"
 #include "support/windows_executables.h"
 
 namespace zelko {
@@ -249,7 +250,8 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         SCOPED_TRACE(level);
         FILE* archive = std::tmpfile();
         ASSERT_NE(archive, nullptr);
-        bitContext.reset(level);
+        // Each direction starts from fresh models, as a run of the program does.
+        startModelRun(level);
         ArithmeticCoder writer;
         writer.start(Encoding, archive);
         for (const Bytes& file : files) {
@@ -258,7 +260,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         writer.finish();
 
         std::rewind(archive);
-        bitContext.reset(level);
+        startModelRun(level);
         ArithmeticCoder reader;
         reader.start(Decoding, archive);
         for (const Bytes& file : files) {

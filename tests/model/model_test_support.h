@@ -21,11 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Everything a run starts from: no model tables, a fresh bit context and
 // history buffer for the level, and the random source at its seed.
-inline void resetModels(int level) {
-    modelState.reset();
-    bitContext.reset(level);
-    randomSource = LaggedXorGenerator();
-}
+inline void resetModels(int level) { startModelRun(level); }
 
 inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
