@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "text/dictionary/dictionary_fixtures.h"
 #include "text/transform/text_options.h"
 #include "text/transform/text_transform_fixtures.h"
 
@@ -129,6 +130,37 @@ TEST_F(TextRoundTrip, EmptyFileFormIsNeverConsumed) {
     Decoded d = roundTrip("", &stream);
     EXPECT_EQ(stream.size(), 14u);
     EXPECT_EQ(d.fetchCount, 0) << "packFile then rejects the form, 0 against 14";
+}
+
+// A dictionary spelled in pair 0 (Latin-1 accents) whose pair 1 holds the same
+// letters at other byte values, and a file written in pair 1.
+TEST(TextRoundTripCharsets, FileInAnotherCodePageMatchesTheDictionaryWords) {
+    ScratchDirectory directory;
+    testing::CharsetLines charsets{};
+    charsets[0] = "\xC0\xC9";  // pair 0: upper, lower
+    charsets[1] = "\xE0\xE9";
+    charsets[2] = "\x90\x91";  // pair 1
+    charsets[3] = "\xB0\xB1";
+    directory.write("temp_QORT_dict2.dic",
+                    testing::dictionaryText({"caf\xE9", "the", "\xE9t\xE9"}, charsets));
+    auto state = builtInState(testing::optionsWithoutUtf8);
+    state->dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
+    state->sampleHistogram[0xB1] = 5;  // the detector saw pair 1's letters
+
+    const std::string text = "Caf\xB1 the \xB1t\xB1 \xE9t\xE9.";
+    std::string stream = testing::encodeText(*state, text, directory.path());
+    ASSERT_EQ(state->secondCharset, 1);
+    // Header: pair 1; body: capital, café; the; été; then pair 0's own é,
+    // which is no letter of pair 1 but a code byte, escaped.
+    const std::string body = std::string("\x40\x80 \x81 \x82 ", 7) + "\x06\xE9t\x06\xE9.";
+    EXPECT_EQ(testing::hexBytes(stream.substr(6, 4 + body.size())),
+              testing::hexBytes(std::string("\x01\x00\x01"
+                                            "2",
+                                            4) +
+                                body));
+    Decoded d = decodeStream(*state, stream, int64_t(text.size()), directory.path());
+    EXPECT_EQ(testing::hexBytes(d.bytes), testing::hexBytes(text));
+    EXPECT_EQ(d.fetchCount, int32_t(stream.size()));
 }
 
 }  // namespace

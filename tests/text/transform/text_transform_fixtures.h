@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/scratch_directory.h"
-#include "text/dictionary/built_in_dictionary.h"
+#include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/word_table.h"
 #include "text/dictionary/wrt_state.h"
 #include "text/transform/codewords.h"
@@ -23,8 +23,7 @@ constexpr int32_t detectorOptions = 1229;  // the same with foldUtf8
 // A fresh state whose built-in dictionary is the chosen main dictionary, as
 // the detector leaves it for an English text.
 inline std::unique_ptr<WrtState> builtInState(int32_t textOptions = detectorOptions) {
-    auto state = std::make_unique<WrtState>(
-        MemoryDictionary{"temp_QORT_dict1.dic", builtInDictionary, size_t(builtInDictionarySize)});
+    auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
     state->textOptions = textOptions;
     state->dictionaryFiles = {{"temp_QORT_dict1.dic", "temp_qort_dict1.dic"}};
     state->dictionaryCount = 1;
