@@ -17,6 +17,13 @@ enum FilterType : int {
     FilterText = 4,
 };
 
+// How unpackFile ended; anything but Extracted means the file is not restored.
+enum class UnpackOutcome {
+    Extracted,    // every byte written; "extracted" printed
+    WriteFailed,  // a write to the target failed; nothing printed, errno tells why
+    NotRestored,  // the filter could not give the file back; "not restored" printed
+};
+
 class Filter {
 public:
     explicit Filter(ArithmeticCoder* coder) : coder(coder) {}
@@ -42,7 +49,7 @@ public:
     // Per-file operations (the driver calls exactly one per filter).
     // packFile returns false when the source did not hold exactly length bytes.
     bool packFile(FILE* source, int32_t length);
-    void unpackFile(FILE* target, int32_t length);
+    UnpackOutcome unpackFile(FILE* target, int32_t length);
     void compareFile(FILE* existing, int32_t length);
     void skipFile(int32_t length);
 
@@ -60,7 +67,12 @@ class DefaultFilter : public Filter {
 public:
     using Filter::Filter;
     void encode(FILE* source, int32_t length) override;
-    int decode() override { return fetchTransformedByte(); }
+    // A -1 means the form ended early (a truncated archive at level 0).
+    int decode() override {
+        int c = fetchTransformedByte();
+        if (c < 0) restoreFailed = true;
+        return c;
+    }
 };
 
 // Prints a progress counter at every multiple of 16384 after the first.

@@ -1,0 +1,18 @@
+// Messages to standard error. Standard output is flushed first so that a
+// message lands after the "size\tname: " already printed for the file.
+#pragma once
+
+#include <string>
+
+namespace zelko {
+
+// The system's reason for the last failure, after name and a colon (perror).
+void reportSystemError(const std::string& name);
+
+// A message of the program's own on standard error, printf style.
+void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the run after a fatal condition, with exit code 1.
+[[noreturn]] void endRunWithFailure();
+
+}  // namespace zelko

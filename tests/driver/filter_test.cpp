@@ -1,0 +1,271 @@
+// The per-file operations on a level-0 data region in a temporary file:
+// what packFile stores and prints for good and bad filters, and how unpack,
+// compare and skip consume a file's share and report.
+#include "driver/filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/filter_selection.h"
+
+namespace zelko {
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+FILE* fileHolding(const std::string& bytes) {
+    FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::string contentOf(FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string bytes;
+    for (int c; (c = std::getc(f)) != EOF;) bytes.push_back(char(c));
+    return bytes;
+}
+
+// A level-0 data region in a temporary file, written or read by a coder.
+class LevelZeroRegion : public testing::Test {
+protected:
+    void SetUp() override {
+        bitContext.level = 0;
+        archive_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(archive_);
+        bitContext.level = 4;
+        filterSelection.activeFilterType = FilterNone;
+    }
+    void startReading(const std::string& region) {
+        std::fwrite(region.data(), 1, region.size(), archive_);
+        std::rewind(archive_);
+        coder_.start(Decoding, archive_);
+    }
+    FILE* archive_ = nullptr;
+    ArithmeticCoder coder_;
+};
+
+// A filter whose form is the file with every byte XORed with 0x55, then one
+// trailer byte; its decode can be made to go wrong in two ways.
+class XorFilter : public Filter {
+public:
+    enum Fault { None, LeavesTrailerUnread, WrongSecondByte };
+    XorFilter(ArithmeticCoder* coder, Fault fault) : Filter(coder), fault_(fault) {}
+    void encode(FILE* source, int32_t length) override {
+        length_ = length;
+        for (int32_t i = 0; i < length; ++i) std::putc(std::getc(source) ^ 0x55, transformedFile);
+        std::putc(0xAA, transformedFile);
+    }
+    int decode() override {
+        int c = fetchTransformedByte() ^ 0x55;
+        if (++decoded_ == length_ && fault_ != LeavesTrailerUnread) fetchTransformedByte();
+        return fault_ == WrongSecondByte && decoded_ == 2 ? 0 : c;
+    }
+
+private:
+    Fault fault_;
+    int32_t length_ = 0;
+    int32_t decoded_ = 0;
+};
+
+TEST_F(LevelZeroRegion, PackFileStoresTypeZeroAsIs) {
+    coder_.start(Encoding, archive_);
+    filterSelection.activeFilterType = FilterNone;
+    DefaultFilter filter(&coder_);
+    FILE* source = fileHolding("abc");
+    CaptureStdout();
+    EXPECT_TRUE(filter.packFile(source, 3));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    std::fclose(source);
+    EXPECT_EQ(contentOf(archive_), std::string("\0abc", 4));
+}
+
+TEST_F(LevelZeroRegion, PackFileNoticesASourceOfAnotherSize) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t listed;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"shrunk: padded with 255", "ab", 4, std::string("\0ab\xff\xff", 5)},
+        {"grew: stored to its listed size", "abcd", 2, std::string("\0ab", 3)},
+    };
+    for (const Case& c : cases) {
+        FILE* region = std::tmpfile();
+        coder_.start(Encoding, region);
+        filterSelection.activeFilterType = FilterNone;
+        DefaultFilter filter(&coder_);
+        FILE* source = fileHolding(c.bytes);
+        EXPECT_FALSE(filter.packFile(source, c.listed)) << c.what;
+        EXPECT_EQ(contentOf(region), c.stored) << c.what;
+        std::fclose(source);
+        std::fclose(region);
+    }
+}
+
+TEST_F(LevelZeroRegion, PackFileStoresAVerifiedFormAfterItsTypeByte) {
+    struct Case {
+        int type;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {FilterX86, "-> 3 (x86) "},
+        {FilterText, "-> 3 (text) "},
+        {FilterBinaryText, "-> 3 (binary+text) "},
+    };
+    for (const Case& c : cases) {
+        FILE* region = std::tmpfile();
+        coder_.start(Encoding, region);
+        filterSelection.activeFilterType = c.type;
+        XorFilter filter(&coder_, XorFilter::None);
+        FILE* source = fileHolding("ab");
+        CaptureStdout();
+        EXPECT_TRUE(filter.packFile(source, 2));
+        EXPECT_EQ(GetCapturedStdout(), c.message);
+        const std::string form = {char(c.type), 'a' ^ 0x55, 'b' ^ 0x55, '\xAA'};
+        EXPECT_EQ(contentOf(region), form);
+        EXPECT_EQ(filter.transformedFile, nullptr);
+        std::fclose(source);
+        std::fclose(region);
+    }
+}
+
+TEST_F(LevelZeroRegion, PackFileFallsBackToTypeZeroWhenVerificationFails) {
+    struct Case {
+        XorFilter::Fault fault;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {XorFilter::WrongSecondByte, "filter 2 failed at 1: 98 -> 0, skipping\n"},
+        {XorFilter::LeavesTrailerUnread, "filter 2 reads 2/3 bytes, skipping\n"},
+    };
+    for (const Case& c : cases) {
+        FILE* region = std::tmpfile();
+        coder_.start(Encoding, region);
+        filterSelection.activeFilterType = FilterX86;
+        XorFilter filter(&coder_, c.fault);
+        FILE* source = fileHolding("ab");
+        CaptureStdout();
+        EXPECT_TRUE(filter.packFile(source, 2));
+        EXPECT_EQ(GetCapturedStdout(), c.message);
+        EXPECT_EQ(contentOf(region), std::string("\0ab", 3));
+        EXPECT_EQ(filterSelection.activeFilterType, FilterNone);
+        std::fclose(source);
+        std::fclose(region);
+    }
+}
+
+TEST_F(LevelZeroRegion, UnpackFileWritesEveryByte) {
+    startReading(
+        "ab\xff"
+        "c");
+    DefaultFilter filter(&coder_);
+    FILE* target = std::tmpfile();
+    CaptureStdout();
+    EXPECT_EQ(filter.unpackFile(target, 3), UnpackOutcome::Extracted);
+    EXPECT_EQ(GetCapturedStdout(), "extracted  \n");
+    EXPECT_EQ(contentOf(target), "ab\xff");
+    EXPECT_EQ(coder_.getByte(), 'c');  // the next file starts in step
+    std::fclose(target);
+}
+
+TEST_F(LevelZeroRegion, UnpackFileReportsWhatWasNotRestored) {
+    // The region ends one byte early: the last byte cannot be given back.
+    startReading("ab");
+    DefaultFilter truncated(&coder_);
+    FILE* target = std::tmpfile();
+    CaptureStdout();
+    EXPECT_EQ(truncated.unpackFile(target, 3), UnpackOutcome::NotRestored);
+    EXPECT_EQ(GetCapturedStdout(), "not restored\n");
+    std::fclose(target);
+
+    // A target that cannot take the bytes (as a full disk) is not "extracted".
+    std::rewind(archive_);
+    coder_.start(Decoding, archive_);
+    DefaultFilter filter(&coder_);
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    CaptureStdout();
+    EXPECT_EQ(filter.unpackFile(full, 2), UnpackOutcome::WriteFailed);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    std::fclose(full);
+}
+
+TEST_F(LevelZeroRegion, CompareFileReportsTheFirstDifferenceAndStaysInStep) {
+    struct Case {
+        std::string existing;
+        std::string message;
+    };
+    // The stored file is "abc"; the region holds "Z" for the next file.
+    const std::vector<Case> cases = {
+        {"abc", "identical  \n"},
+        {"abd", "differ at 2: file=100 archive=99\n"},
+        {"xbd", "differ at 0: file=120 archive=97\n"},
+        {"a", "differ at 1: file=-1 archive=98\n"},
+        {"abcd", "file is longer\n"},
+    };
+    startReading("abcZ");
+    for (const Case& c : cases) {
+        fseeko(archive_, 0, SEEK_SET);
+        DefaultFilter filter(&coder_);
+        FILE* existing = fileHolding(c.existing);
+        CaptureStdout();
+        filter.compareFile(existing, 3);
+        EXPECT_EQ(GetCapturedStdout(), c.message) << c.existing;
+        EXPECT_EQ(filter.fetchCount, 3) << c.existing;
+        EXPECT_EQ(coder_.getByte(), 'Z') << c.existing;
+        std::fclose(existing);
+    }
+}
+
+TEST_F(LevelZeroRegion, EmptyFiles) {
+    startReading("Z");
+    struct Case {
+        std::string existing;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{{"", "identical  \n"}, {"x", "file is longer\n"}}) {
+        DefaultFilter filter(&coder_);
+        FILE* existing = fileHolding(c.existing);
+        CaptureStdout();
+        filter.compareFile(existing, 0);
+        EXPECT_EQ(GetCapturedStdout(), c.message);
+        std::fclose(existing);
+    }
+    DefaultFilter filter(&coder_);
+    FILE* target = std::tmpfile();
+    CaptureStdout();
+    EXPECT_EQ(filter.unpackFile(target, 0), UnpackOutcome::Extracted);
+    EXPECT_EQ(GetCapturedStdout(), "extracted  \n");
+    EXPECT_EQ(contentOf(target), "");
+    EXPECT_EQ(coder_.getByte(), 'Z');
+    std::fclose(target);
+}
+
+TEST_F(LevelZeroRegion, SkipFileConsumesTheFile) {
+    startReading("abcZ");
+    DefaultFilter filter(&coder_);
+    CaptureStdout();
+    filter.skipFile(3);
+    EXPECT_EQ(GetCapturedStdout(), "skipped    \n");
+    EXPECT_EQ(coder_.getByte(), 'Z');
+}
+
+TEST(ShowProgress, CountsOnlyAtMultiplesOf16384AfterTheFirst) {
+    CaptureStdout();
+    for (int32_t i : {0, 1, 16383, 16384, 16385, 32767, 32768, 40000}) showProgress(i);
+    const std::string back(11, '\b');
+    EXPECT_EQ(GetCapturedStdout(), "     16384 " + back + "     32768 " + back);
+}
+
+}  // namespace
+}  // namespace zelko

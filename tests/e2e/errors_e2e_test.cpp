@@ -1,0 +1,178 @@
+// How runs end when something is wrong: messages, exit codes, and what is
+// left on disk.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/zelko_run.h"
+
+namespace zelko::test {
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(Errors, CommandLine) {
+    RunResult usage = runZelko({});
+    EXPECT_EQ(usage.exitCode, 0);
+    EXPECT_NE(usage.out.find("\n\nTo compress:\n  zelko -level archive files..."),
+              std::string::npos);
+    EXPECT_NE(usage.out.find("level -4 is default\n"), std::string::npos);
+    EXPECT_EQ(usage.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"-x", "a.zk"}, "Bad option -x (use -0 to -9)\n"},
+        {{"-", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
+        {{"-\x07", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
+        {{"-\xe9", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        RunResult r = runZelko(c.args, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_FALSE(dir.exists("a.zk")) << c.args[0];
+    }
+
+    RunResult optionOnly = runZelko({"-0"});
+    EXPECT_EQ(optionOnly.exitCode, 1);
+    EXPECT_NE(optionOnly.out.find("To compress:"), std::string::npos);
+}
+
+TEST(Errors, ArchivesThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"not an archive", "hello\nworld\n", "a.zk: not a zelko file\n"},
+        {"empty file", "", "a.zk: not a zelko file\n"},
+        {"no byte 26", "zelko -0\r\n3\tx\r\n", "Archive a.zk is incomplete\n"},
+        {"the over-2-GB list", "zelko -0\r\n-1\tError: over 2 GB\r\n",
+         "Archive a.zk is incomplete\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.zk", c.archive);
+        dir.write("x", "new");
+        // Named files to store do not make an existing file an archive to write.
+        RunResult r = runZelko({"-0", "a.zk", "x"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(dir.read("a.zk"), c.archive) << c.what;
+    }
+}
+
+TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
+    TempDir dir;
+    dir.write("good", "ok");
+    dir.makeDirectory("folder");
+    RunResult r = runZelko(
+        {"-0", "a.zk", "missing", "folder", "a.zk", "./a.zk", "bad\nname", "good"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "missing: No such file or directory\n"
+              "folder: Is a directory\n"
+              "a.zk: is the archive itself, left out\n"
+              "./a.zk: is the archive itself, left out\n"
+              "bad\nname: name holds a line break or byte 26, left out\n");
+    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good", "ok"}}));
+}
+
+TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
+    // A /proc file lists as 0 bytes but reads as more.
+    TempDir dir;
+    RunResult r = runZelko({"-0", "a.zk", "/proc/version"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(startsWith(r.out, "0\t/proc/version:  ->    1   \n")) << r.out;
+    EXPECT_EQ(r.err,
+              "/proc/version: warning: the file changed size while it was stored; stored as 0 "
+              "bytes\n");
+    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"/proc/version", ""}}));
+}
+
+TEST(Errors, CodedLevelsAreRefusedUntilAvailable) {
+    TempDir dir;
+    dir.write("x", "abc");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-5", "a.zk", "x"}, {"a.zk", "x"}}) {
+        RunResult r = runZelko(args, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("a.zk"));
+    }
+    dir.write("b.zk", "zelko -5\r\n3\tx\r\n\x1a...");
+    RunResult r = runZelko({"b.zk"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
+}
+
+TEST(Errors, FullDiskWhileWritingTheArchive) {
+    TempDir dir;
+    dir.write("big", std::string(100000, 'b'));
+    RunResult r = runZelko({"-0", "a.zk", "big"}, {dir.path(), {}, 50000});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "a.zk: File too large\n");
+}
+
+TEST(Errors, SizesMustTotalLessThanTwoGigabytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uintmax_t>> files;  // sparse, so nothing is read
+        std::string list;                                      // the lines before the error
+    };
+    const std::vector<Case> cases = {
+        {"one file of 2^31 bytes", {{"big", 1ull << 31}}, ""},
+        {"a total of 2^31 bytes",
+         {{"half", 1ull << 30}, {"other", 1ull << 30}},
+         "1073741824\thalf\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args{"-0", "a.zk"};
+        for (const auto& [name, size] : c.files) {
+            dir.write(name, "");
+            std::filesystem::resize_file(dir.file(name), size);
+            args.push_back(name);
+        }
+        RunResult r = runZelko(args, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_EQ(r.err, "File sizes must total less than 2 gigabytes\n") << c.what;
+        EXPECT_EQ(dir.read("a.zk"), "zelko -0\r\n" + c.list + "-1\tError: over 2 GB\r\n") << c.what;
+    }
+}
+
+TEST(Errors, ReadingStopsWhereASizeOrTheTotalLeaves31Bits) {
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string out;  // up to the totals line
+    };
+    const std::vector<Case> cases = {
+        {"negative size", "-5\tneg\r\n1\tx\r\n", "-5\tneg: "},
+        {"size of 2^31", "2147483648\tbig\r\n", "2147483648\tbig: "},
+        {"a size past 64 bits", "99999999999999999999999\thuge\r\n", "9223372036854775807\thuge: "},
+        {"total of 2^31", "1\tx\r\n2147483647\tbig\r\n", "1\tx: extracted  \n2147483647\tbig: "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.zk", "zelko -0\r\n" + c.list + "\x1a" + std::string("\0y", 2));
+        RunResult r = runZelko({"a.zk"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what;
+        EXPECT_FALSE(dir.exists("big")) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zelko::test
