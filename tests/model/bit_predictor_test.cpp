@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "model/model_test_support.h"
+#include "support/allocation_counter.h"
 
 namespace zelko {
 namespace {
@@ -50,6 +51,25 @@ TEST(BitPredictor, StateIsCreatedOnTheFirstBitSizedFromTheLevelAndReleasedOnRese
         EXPECT_EQ(modelState.refiners, nullptr);
         EXPECT_EQ(modelState.ensemble, nullptr);
     }
+}
+
+TEST(BitPredictor, LearningAllocatesNothingOnceTheTablesExist) {
+    for (int level : {1, 4}) {
+        resetModels(level);
+        BitPredictor predictor;
+        Bytes text = bytesOf("allocation-free after the first bit, at every bit position");
+        auto learnByte = [&predictor](uint8_t c) {
+            for (int i = 7; i >= 0; --i) {
+                bitContext.codedBit = (c >> i) & 1;
+                predictor.learn();
+            }
+        };
+        learnByte('x');
+        uint64_t before = testing::allocationCount();
+        for (uint8_t c : text) learnByte(c);
+        EXPECT_EQ(testing::allocationCount(), before) << level;
+    }
+    modelState.reset();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Codes files as one stream through the arithmetic coder and the real
 // predictor at a given level, decodes it back, checks it and reports the
-// speed of both directions and the bits per byte.
+// speed of both directions, the bits per byte, and the process's peak
+// memory: allocated (VmPeak) and touched (VmHWM).
 //
 //     coder_bench LEVEL FILE...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coder/coder.h"
@@ -33,6 +35,21 @@ void startRun(int level) {
     zelko::modelState.reset();
     zelko::bitContext.reset(level);
     zelko::randomSource = zelko::LaggedXorGenerator();
+}
+
+// The kernel's figure for one of the process's memory lines, in KB.
+long statusKilobytes(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kb = std::atol(line + length + 1);
+    }
+    std::fclose(status);
+    return kb;
 }
 
 double secondsSince(Clock::time_point start) {
@@ -80,11 +97,16 @@ int main(int argc, char** argv) {
     for (unsigned char c : data) mismatches += decoder.getByte() != c;
     double decodeSeconds = secondsSince(start);
     std::fclose(archive);
+    long allocatedKb = statusKilobytes("VmPeak");
+    long touchedKb = statusKilobytes("VmHWM");
     zelko::modelState.reset();
 
     double kb = double(data.size()) / 1024.0;
-    std::printf("level %d: %zu -> %ld bytes, %.3f bits/byte, compress %.1f KB/s, extract %.1f KB/s%s\n",
-                level, data.size(), codedBytes, data.empty() ? 0.0 : 8.0 * codedBytes / data.size(),
-                kb / encodeSeconds, kb / decodeSeconds, mismatches ? ", MISMATCH" : "");
+    std::printf(
+        "level %d: %zu -> %ld bytes, %.3f bits/byte, compress %.1f KB/s, extract %.1f KB/s, "
+        "peak %ld MB allocated, %ld MB touched%s\n",
+        level, data.size(), codedBytes, data.empty() ? 0.0 : 8.0 * codedBytes / data.size(),
+        kb / encodeSeconds, kb / decodeSeconds, allocatedKb / 1024, touchedKb / 1024,
+        mismatches ? ", MISMATCH" : "");
     return mismatches ? 1 : 0;
 }
