@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coder/coder.h"
@@ -38,6 +39,12 @@ class ArchiveRun {
   public:
     ArchiveRun(const CommandLine& commandLine, int64_t startMs)
         : commandLine_(commandLine), name_(commandLine.archiveName), startMs_(startMs) {}
+    ArchiveRun(const ArchiveRun&) = delete;
+    ArchiveRun& operator=(const ArchiveRun&) = delete;
+    // A run ended by a fatal condition still lets go of its archive.
+    ~ArchiveRun() {
+        if (archive_ != nullptr) std::fclose(archive_);
+    }
 
     int run() {
         archive_ = std::fopen(name_.c_str(), "rb");
@@ -67,7 +74,9 @@ class ArchiveRun {
         int64_t archiveSize = ftello(archive_);
         printTotals(creating_, total_, archiveSize, wallClockMilliseconds() - startMs_);
         std::printf("\n");
-        if (std::fclose(archive_) != 0 && creating_) failWithSystemError(name_);
+        if (std::fclose(std::exchange(archive_, nullptr)) != 0 && creating_) {
+            failWithSystemError(name_);
+        }
         return outcome_.anyFileFailed ? 1 : 0;
     }
 
@@ -87,8 +96,7 @@ class ArchiveRun {
             appendListLine(archive_, entry.second, total);
         }
         std::putc(26, archive_);
-        if (std::fclose(archive_) != 0) failWithSystemError(name_);
-        archive_ = nullptr;
+        if (std::fclose(std::exchange(archive_, nullptr)) != 0) failWithSystemError(name_);
     }
 
     // The names after the archive name, or else one per line on standard

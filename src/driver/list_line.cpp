@@ -55,8 +55,8 @@ void appendListLine(FILE* archive, const std::string& name, int64_t& total) {
     total += size;
     if (size < 0 || total > kLargestTotal) {
         reportError("File sizes must total less than 2 gigabytes\n");
+        // The archive's owner closes it, with this line in it.
         std::fprintf(archive, "-1\tError: over 2 GB\r\n");
-        std::fclose(archive);
         endRunWithFailure();
     }
     std::fprintf(archive, "%" PRId64 "\t%s\r\n", size, name.c_str());

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace zelko {
 
@@ -23,6 +22,6 @@ void reportError(const char* format, ...) {
     va_end(arguments);
 }
 
-void endRunWithFailure() { std::exit(1); }
+void endRunWithFailure() { throw RunFailure{}; }
 
 }  // namespace zelko

@@ -12,6 +12,9 @@ void reportSystemError(const std::string& name);
 // A message of the program's own on standard error, printf style.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// What a fatal condition throws; runProgram turns it into exit code 1.
+struct RunFailure {};
+
 // Ends the run after a fatal condition, with exit code 1.
 [[noreturn]] void endRunWithFailure();
 
