@@ -90,6 +90,12 @@ public:
     // How many times the archive's end was met (each such read counts as 255
     // at a coded level, -1 at level 0); tells a truncated archive.
     int32_t readsPastEnd() const { return readsPastEnd_; }
+    // True once decoding has met more of the archive's end than a complete
+    // archive has: at level 0 any end inside the data region; at a coded
+    // level more than 3 bytes, because the decoder reads 4 bytes at start and
+    // one per byte the encoder shifted out, while the encoder adds just one
+    // final byte, so a complete stream is always read 3 bytes past its end.
+    bool pastArchiveEnd() const { return readsPastEnd_ > (bitContext.level > 0 ? 3 : 0); }
 
 private:
     uint32_t nextArchiveByte() {

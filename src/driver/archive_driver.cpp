@@ -65,6 +65,8 @@ class ArchiveRun {
         dataPosition_ = ftello(archive_);
 
         processFileList();
+        // An archive cut short in its last bytes can end before any file does.
+        if (!creating_ && coder_.pastArchiveEnd()) failIncomplete();
 
         fseeko(archive_, dataPosition_, SEEK_SET);
         coder_.finish();
@@ -130,11 +132,13 @@ class ArchiveRun {
             return;
         }
         for (int c; (c = std::getc(archive_)) != 26;) {
-            if (c == EOF) {
-                reportError("Archive %s is incomplete\n", name_.c_str());
-                endRunWithFailure();
-            }
+            if (c == EOF) failIncomplete();
         }
+    }
+
+    [[noreturn]] void failIncomplete() {
+        reportError("Archive %s is incomplete\n", name_.c_str());
+        endRunWithFailure();
     }
 
     void processFileList() {
@@ -191,9 +195,12 @@ class ArchiveRun {
         if (existing != nullptr) {
             filter->compareFile(existing, size);
             std::fclose(existing);
-            return;
+        } else if (!extractTo(*filter, name, size)) {
+            outcome_.anyFileFailed = true;
         }
-        if (!extractTo(*filter, name, size)) outcome_.anyFileFailed = true;
+        // Reading went past the end of the archive: the file in hand was not
+        // given back (and not left behind), and no later file can be.
+        if (coder_.pastArchiveEnd()) failIncomplete();
     }
 
     // Extracts one file under its stored name; false when it was not restored.
@@ -220,10 +227,11 @@ class ArchiveRun {
             return false;
         }
         // A text whose dictionary is missing or whose stream is corrupt would
-        // be mostly bytes 255 or cut short: it is not left behind.
+        // be mostly bytes 255 or cut short, and so would a file that runs
+        // past the end of an incomplete archive: neither is left behind.
         const int type = filterSelection.activeFilterType;
         if (unpacked == UnpackOutcome::NotRestored &&
-            (type == FilterText || type == FilterBinaryText))
+            (type == FilterText || type == FilterBinaryText || filter.archiveEnded()))
             std::remove(name.c_str());
         return unpacked == UnpackOutcome::Extracted;
     }

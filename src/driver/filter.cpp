@@ -119,13 +119,15 @@ bool Filter::packFile(FILE* source, int32_t length) {
     return reader.heldExactly();
 }
 
+// The reading loops stop where an incomplete archive ends: what would follow
+// is made up, and a damaged size must not make them run on for gigabytes.
 UnpackOutcome Filter::unpackFile(FILE* target, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
+    for (int32_t i = 0; i < length && !archiveEnded(); ++i) {
         std::putc(decode() & 255, target);
         showProgress(i);
     }
     if (std::fflush(target) != 0 || std::ferror(target)) return UnpackOutcome::WriteFailed;
-    if (restoreFailed) {
+    if (restoreFailed || archiveEnded()) {
         std::printf("not restored\n");
         return UnpackOutcome::NotRestored;
     }
@@ -138,6 +140,11 @@ void Filter::compareFile(FILE* existing, int32_t length) {
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
         int a = differs ? -1 : std::getc(existing);
+        if (archiveEnded()) {
+            // The archive has nothing more for this file: as at level 0, -1.
+            if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
+            return;
+        }
         int b = decode();
         if (a != b && !differs) {
             std::printf("differ at %d: file=%d archive=%d\n", i, a, b);
@@ -149,7 +156,7 @@ void Filter::compareFile(FILE* existing, int32_t length) {
 }
 
 void Filter::skipFile(int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
+    for (int32_t i = 0; i < length && !archiveEnded(); ++i) {
         decode();
         showProgress(i);
     }

@@ -53,6 +53,10 @@ public:
     void compareFile(FILE* existing, int32_t length);
     void skipFile(int32_t length);
 
+    // True once reading has gone past the end of an incomplete archive: the
+    // file in hand cannot be given back, and decoding goes no further.
+    bool archiveEnded() const { return coder != nullptr && coder->pastArchiveEnd(); }
+
     ArithmeticCoder* coder;
     FILE* transformedFile = nullptr;
     int32_t fetchCount = 0;

@@ -108,15 +108,16 @@ TEST(X86FilterEndToEnd, DamagedFormsAreNotReportedAsExtracted) {
         const char* what;
         std::string form;
         std::string restoredPrefix;  // bytes that still come back right
+        bool incomplete;             // the form runs into the archive's end
     };
     const DamageCase cases[] = {
         {"length field shorter than listed", std::string("\0\0\0\x05", 4) + smallExeForm.substr(4),
-         std::string("MZ\x90\xE8\x18\xFF\xFF\xFF\xFF", 9)},
+         std::string("MZ\x90\xE8\x18\xFF\xFF\xFF\xFF", 9), false},
         {"negative length field", std::string("\x80\0\0\0", 4) + smallExeForm.substr(4),
-         std::string(9, '\xFF')},
-        {"form cut short", smallExeForm.substr(0, 14), "MZ\x90\xE8\x10\0"},
+         std::string(9, '\xFF'), false},
+        {"form cut short", smallExeForm.substr(0, 14), "", true},
         {"length field longer than listed", std::string("\0\0\0\x0C", 4) + smallExeForm.substr(4),
-         "MZ\x90\xE8\x10\0"},
+         "", true},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +126,13 @@ TEST(X86FilterEndToEnd, DamagedFormsAreNotReportedAsExtracted) {
         RunResult r = runZelko({"a.zk"}, {dir.path()});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out.substr(0, 26), "9\tsetup.exe: not restored\n") << r.out;
+        if (c.incomplete) {
+            // The run ends there, and the part of the file it had is removed.
+            EXPECT_EQ(r.out, "9\tsetup.exe: not restored\n");
+            EXPECT_EQ(r.err, "Archive a.zk is incomplete\n");
+            EXPECT_FALSE(dir.exists("setup.exe"));
+            continue;
+        }
         std::string restored = dir.read("setup.exe");
         EXPECT_EQ(restored.size(), 9u);
         EXPECT_EQ(restored.substr(0, c.restoredPrefix.size()), c.restoredPrefix);

@@ -1,0 +1,120 @@
+// How far past its end the decoder reads a coded stream: exactly 3 bytes for
+// a complete one, whatever it holds, and more as soon as bytes are missing.
+// The driver's incomplete-archive test relies on this.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "coder/coder.h"
+#include "model/model_state.h"
+
+namespace zelko {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes encode(int level, const Bytes& data) {
+    startModelRun(level);
+    FILE* f = std::tmpfile();
+    ArithmeticCoder coder;
+    coder.start(Encoding, f);
+    for (uint8_t c : data) coder.putByte(c);
+    coder.finish();
+    std::rewind(f);
+    Bytes stream;
+    for (int c; (c = std::getc(f)) != EOF;) stream.push_back(uint8_t(c));
+    std::fclose(f);
+    return stream;
+}
+
+struct Decoded {
+    Bytes data;
+    int32_t pastEndBeforeLastByte = 0;
+    int32_t pastEnd = 0;
+};
+
+// Decodes count bytes of the stream's first keep bytes.
+Decoded decode(int level, const Bytes& stream, size_t keep, size_t count) {
+    startModelRun(level);
+    FILE* f = std::tmpfile();
+    std::fwrite(stream.data(), 1, keep, f);
+    std::rewind(f);
+    ArithmeticCoder coder;
+    coder.start(Decoding, f);
+    Decoded d;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 1 == count) d.pastEndBeforeLastByte = coder.readsPastEnd();
+        d.data.push_back(uint8_t(coder.getByte()));
+    }
+    d.pastEnd = coder.readsPastEnd();
+    EXPECT_EQ(coder.pastArchiveEnd(), d.pastEnd > 3);
+    std::fclose(f);
+    return d;
+}
+
+// Inputs of every kind: empty, one byte, short and long noise, long runs of
+// one value (which code to almost nothing), text, and their mixtures.
+std::vector<Bytes> manyInputs() {
+    std::mt19937 rng(2024);
+    std::vector<Bytes> inputs = {{}, {0}, {255}, {'A'}, Bytes(70000, 0), Bytes(5000, 0xff)};
+    const char* words[] = {"the ", "archive ", "ends ", "here", "\r\n", "zelko "};
+    for (int n = 0; n < 120; ++n) {
+        size_t length = n < 100 ? rng() % 64 : rng() % 8000;
+        Bytes b;
+        int kind = n % 3;
+        while (b.size() < length) {
+            if (kind == 0) b.push_back(uint8_t(rng()));
+            if (kind == 1)
+                for (const char* w = words[rng() % 6]; *w; ++w) b.push_back(uint8_t(*w));
+            if (kind == 2) b.insert(b.end(), rng() % 300, uint8_t(rng()));
+        }
+        b.resize(length);
+        inputs.push_back(b);
+    }
+    return inputs;
+}
+
+TEST(ArchiveEnd, CompleteStreamsAreReadExactlyThreeBytesPastTheirEnd) {
+    std::vector<Bytes> inputs = manyInputs();
+    for (int level : {1, 2, 3}) {
+        for (size_t n = 0; n < inputs.size(); ++n) {
+            // The larger levels only see every tenth input, for time.
+            if (level > 1 && n % 10 != 0) continue;
+            const Bytes& input = inputs[n];
+            Bytes stream = encode(level, input);
+            Decoded d = decode(level, stream, stream.size(), input.size());
+            ASSERT_EQ(d.data, input) << "level " << level << " input " << n;
+            EXPECT_EQ(d.pastEnd, 3) << "level " << level << " input " << n << " of "
+                                    << input.size() << " bytes";
+            EXPECT_LE(d.pastEndBeforeLastByte, 3) << n;
+        }
+    }
+    modelState.reset();
+}
+
+// A stream missing bytes at its end that still decodes to its input took the
+// encoder's path, so it is read 3 + missing bytes past its end and noticed.
+// (One that decodes to other bytes may take fewer steps and be read 3 or
+// fewer bytes past its end: its damage is not told by the count.)
+TEST(ArchiveEnd, TruncatedStreamsThatDecodeAsBeforeAreNoticed) {
+    std::vector<Bytes> inputs = manyInputs();
+    int noticed = 0;
+    for (size_t n = 0; n < inputs.size(); n += 7) {
+        const Bytes& input = inputs[n];
+        Bytes stream = encode(1, input);
+        for (size_t missing = 1; missing <= std::min<size_t>(stream.size(), 6); ++missing) {
+            Decoded d = decode(1, stream, stream.size() - missing, input.size());
+            if (d.data == input) {
+                EXPECT_EQ(d.pastEnd, int32_t(3 + missing)) << "input " << n << " missing " << missing;
+            }
+            noticed += d.pastEnd > 3;
+        }
+    }
+    EXPECT_GT(noticed, 0);
+    modelState.reset();
+}
+
+}  // namespace
+}  // namespace zelko
