@@ -1,11 +1,10 @@
-// Whether levels 1 to 9 can code a data region. Until the model ensemble
-// predicts, a coded archive would not compress, so those levels are refused
-// rather than written or read with a placeholder predictor.
+// Whether levels 1 to 9 can code a data region. They were refused while the
+// model ensemble did not predict yet; now it does, they are available.
 #pragma once
 
 namespace zelko {
 
-constexpr bool codedLevelsAvailable() { return false; }
+constexpr bool codedLevelsAvailable() { return true; }
 
 // True when a run may go on at level (0..9). Otherwise prints why on
 // standard error.
