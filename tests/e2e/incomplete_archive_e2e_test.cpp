@@ -52,16 +52,60 @@ TEST(IncompleteArchive, LevelZeroArchiveCutShort) {
     }
 }
 
-// A list line claiming 2 GB - 1 bytes over a few bytes of data: reading
-// stops where the archive ends instead of writing two gigabytes of 255.
-TEST(IncompleteArchive, HugeListedSizeStopsAtTheArchiveEnd) {
-    TempDir dir;
-    dir.write("a.zk", std::string("zelko -0\r\n2147483647\tbig\r\n\x1a\0abc", 31));
-    RunResult r = runZelko({"a.zk"}, {dir.path()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "2147483647\tbig: not restored\n");
-    EXPECT_EQ(r.err, "Archive a.zk is incomplete\n");
-    EXPECT_FALSE(dir.exists("big"));
+// At a coded level the decoder reads 3 bytes past the end of a complete
+// archive; an archive cut early in its data region is read further past it.
+TEST(IncompleteArchive, CodedArchiveCutShort) {
+    TempDir source;
+    source.write("first.tar", first);
+    source.write("second.tar", second);
+    ASSERT_EQ(runZelko({"-2", "a.zk", "first.tar", "second.tar"}, {source.path()}).exitCode, 0);
+    const std::string whole = source.read("a.zk");
+    const size_t data = dataStart(whole);
+    ASSERT_GT(whole.size(), data + 8);
+    for (size_t keep : {size_t(0), size_t(2), (whole.size() - data) / 2}) {
+        SCOPED_TRACE(keep);
+        TempDir dir;
+        dir.write("a.zk", whole.substr(0, data + keep));
+        RunResult r = runZelko({"a.zk"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "Archive a.zk is incomplete\n");
+        EXPECT_NE(r.out.find(": not restored\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("second.tar: extracted"), std::string::npos) << r.out;
+        EXPECT_FALSE(dir.exists("second.tar"));
+    }
+    // The whole archive reads back without a complaint.
+    TempDir complete;
+    complete.write("a.zk", whole);
+    RunResult r = runZelko({"a.zk"}, {complete.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(complete.read("second.tar"), second);
+}
+
+// A list line or a text stream claiming 2 GB - 1 bytes over a few bytes of
+// data: reading stops where the archive ends instead of writing or copying
+// two gigabytes.
+TEST(IncompleteArchive, HugeClaimedSizesStopAtTheArchiveEnd) {
+    struct Claim {
+        const char* what;
+        std::string archive;
+        std::string out;
+    };
+    const std::vector<Claim> claims = {
+        {"list line", std::string("zelko -0\r\n2147483647\tbig\r\n\x1a\0abc", 31),
+         "2147483647\tbig: not restored\n"},
+        {"text stream length", std::string("zelko -0\r\n5\tbig\r\n\x1a\x04\x7f\xff\xff\xff!", 24),
+         "5\tbig: File is corrupted!\nnot restored\n"},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("a.zk", c.archive);
+        RunResult r = runZelko({"a.zk"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "Archive a.zk is incomplete\n");
+        EXPECT_FALSE(dir.exists("big"));
+    }
 }
 
 // Comparing against a cut archive names the first place the archive lacks.

@@ -47,7 +47,8 @@ void TextFilter::copyStreamFromCoder() {
         totalLength = totalLength << 8 | uint32_t(c & 255);
     }
     const int64_t rest = int64_t(int32_t(totalLength)) - 4;
-    for (int64_t i = 0; i < rest; ++i) {
+    // A damaged length may claim gigabytes: the copy ends with the archive.
+    for (int64_t i = 0; i < rest && !archiveEnded(); ++i) {
         std::putc(fetchTransformedByte(), ownCopy);
         showProgress(int32_t(i));
     }
