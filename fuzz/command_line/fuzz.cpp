@@ -1,0 +1,44 @@
+// The command line and the archive's text part on arbitrary bytes: the
+// input split at NUL bytes is an argument vector; read by lines it is a
+// header line and a file list.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/archive_header.h"
+#include "driver/command_line.h"
+#include "driver/list_line.h"
+#include "driver/read_line.h"
+#include "support/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zelko;
+    std::vector<std::string> words(1, "zelko");
+    words.emplace_back();
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            words.emplace_back();
+        } else {
+            words.back() += char(data[i]);
+        }
+    }
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    CommandLine c = parseCommandLine(int(argv.size() - 1), argv.data());
+    if (c.verdict == CommandLine::Run && c.names.size() + 2 > words.size()) __builtin_trap();
+
+    FILE* text = fuzz::streamOver(data, size);
+    if (std::optional<std::string> header = readLine(text)) {
+        std::optional<int> level = headerLevel(*header);
+        if (level && (*level < 0 || *level > 9)) __builtin_trap();
+    }
+    int64_t total = 0;
+    while (std::optional<std::string> line = readLine(text)) {
+        ListLine entry = parseListLine(*line);
+        if (entry.size < 0 || entry.size > kLargestTotal - total) break;
+        total += entry.size;
+    }
+    std::fclose(text);
+    return 0;
+}

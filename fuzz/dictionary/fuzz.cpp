@@ -1,0 +1,25 @@
+// An arbitrary dictionary file beside the program's built-in one: the
+// dictionary search reads its charset letters and probe words, then both
+// loaders read it as a main and as a short dictionary.
+#include <optional>
+#include <string>
+
+#include "support/fuzz_support.h"
+#include "text/dictionary/dictionary_loader.h"
+#include "text/dictionary/dictionary_search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zelko;
+    fuzz::freshProcessState();
+    fuzz::ScratchDirectory scratch;
+    scratch.write("temp_QORT_dictX.dic", data, size);
+    scratch.write("temp_QORT_dict_shX.dic", data, size);
+    const std::string directory = scratch.path() + "/";
+    findDictionaries(wrtState, "temp_QORT_dict*.dic", directory);
+    loadDictionaries(wrtState, directory + "temp_QORT_dictX.dic",
+                     directory + "temp_QORT_dict_shX.dic", true);
+    releaseWords(wrtState);
+    loadDictionaries(wrtState, std::nullopt, directory + "temp_QORT_dict_shX.dic", false);
+    std::fflush(stdout);
+    return 0;
+}

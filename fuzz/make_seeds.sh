@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from
+# small archives that the built program makes of each filter type.
+#
+#     fuzz/make_seeds.sh build/zelko
+set -euo pipefail
+zelko=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=$here/corpus
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The inputs: a text, a small executable, a plain file, and an empty one.
+printf 'The archive keeps these words.\r\nAnd the words of this line, too.\r\n' > notes.txt
+printf 'MZ\x90\xe8\x10\x00\x00\x00\x90\xe9\xf0\xff\xff\xff\x90' > setup.exe
+printf 'abc\x00\x1a\xff' > plain.tar
+: > empty.tar
+
+# Bytes of a file from offset (counted from 0) on.
+from() { tail -c +"$(($2 + 1))" "$1"; }
+# Offset just after the archive's first line.
+after_header() { head -n 1 "$1" | wc -c; }
+# Offset just after the archive's byte 26.
+after_text() { grep -abo $'\x1a' "$1" | head -n 1 | cut -d: -f1 | awk '{print $1 + 1}'; }
+
+rm -rf "$corpus"
+mkdir -p "$corpus"/{archive_level0,archive_coded,exe_decoder,text_decoder,text_encoder,dictionary,command_line}
+for level in 0 1; do
+    target=$([ $level = 0 ] && echo archive_level0 || echo archive_coded)
+    for set in "notes.txt" "setup.exe" "plain.tar empty.tar" "notes.txt setup.exe plain.tar"; do
+        name=$(echo "$set" | tr ' .' '__')
+        rm -f a.zk
+        "$zelko" -$level a.zk $set > /dev/null
+        from a.zk "$(after_header a.zk)" > "$corpus/$target/$name"
+    done
+done
+
+# The filtered forms of level-0 archives, behind two bytes of call count.
+for form in setup.exe:exe_decoder notes.txt:text_decoder; do
+    file=${form%%:*}
+    target=${form##*:}
+    rm -f a.zk
+    "$zelko" -0 a.zk "$file" > /dev/null
+    size=$(wc -c < "$file")
+    { printf "\\x$(printf %02x $((size >> 8)))\\x$(printf %02x $((size & 255)))"
+      from a.zk "$(($(after_text a.zk) + 1))"; } > "$corpus/$target/$file"
+done
+
+cp notes.txt setup.exe plain.tar "$corpus/text_encoder/"
+printf '<p>Some <b>markup</b> and words</p>\n' > "$corpus/text_encoder/page.html"
+# The start of the built-in dictionary: its header lines and first words.
+head -c 3000 "$here/../src/text/dictionary/built_in_dictionary.dic" > "$corpus/dictionary/head.dic"
+printf -- '-4\0a.zk\0notes.txt\0setup.exe' > "$corpus/command_line/create"
+printf 'zelko -0\r\n3\tx.tar\r\n11\tdocs/a b\r\n\x1a' > "$corpus/command_line/list"

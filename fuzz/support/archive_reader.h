@@ -1,0 +1,22 @@
+// The body of the archive targets: the program run in-process on an archive
+// of the given header line followed by the input's bytes.
+#pragma once
+
+#include <string>
+
+#include "driver/program.h"
+#include "support/fuzz_support.h"
+
+namespace zelko::fuzz {
+
+inline void readArchive(const std::string& header, const uint8_t* data, size_t size) {
+    freshProcessState();
+    ScratchDirectory scratch;
+    std::string archive = header + std::string(reinterpret_cast<const char*>(data), size);
+    scratch.write("a.zk", reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
+    const char* argv[] = {"zelko", "a.zk", nullptr};
+    runProgram(2, argv);
+    std::fflush(stdout);
+}
+
+}  // namespace zelko::fuzz

@@ -1,0 +1,84 @@
+// What the fuzz targets share: a fresh scratch directory per input, and the
+// process-wide state put back to how a program run finds it.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "driver/filter_selection.h"
+#include "model/model_state.h"
+#include "text/dictionary/wrt_state.h"
+
+namespace zelko::fuzz {
+
+// Everything a run of the program starts from: fresh models (at level 0,
+// until the run reads its own), the text transform's state as built before
+// main, and no filter type in hand.
+inline void freshProcessState() {
+    startModelRun(0);
+    wrtState.~WrtState();
+    new (&wrtState) WrtState();
+    filterSelection.activeFilterType = FilterNone;
+}
+
+// A new empty directory under the system's temporary directory, made the
+// working directory while the object lives, then removed with its contents.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zelko-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Writes bytes to a file of the directory.
+    void write(const char* name, const uint8_t* data, size_t size) const {
+        FILE* f = std::fopen(name, "wb");
+        if (f == nullptr) std::abort();
+        if (size > 0) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+
+private:
+    std::string path_;
+    std::filesystem::path previous_;
+};
+
+// A read-only stream over the bytes (an empty one for no bytes).
+inline FILE* streamOver(const uint8_t* data, size_t size) {
+    static char none = 0;
+    return size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fmemopen(&none, 0, "rb");
+}
+
+// Decoder targets: the input's first two bytes give the number of decode
+// calls (the listed size), the rest is the filtered form, read as packFile's
+// verification reads it. Every result must be a byte or -1.
+inline void decodeForm(Filter& filter, const uint8_t* data, size_t size) {
+    const int32_t calls = data[0] << 8 | data[1];
+    filter.transformedFile = streamOver(data + 2, size - 2);
+    for (int32_t i = 0; i < calls; ++i) {
+        int c = filter.decode();
+        if (c < -1 || c > 255) __builtin_trap();
+    }
+    std::fclose(filter.transformedFile);
+    filter.transformedFile = nullptr;
+}
+
+}  // namespace zelko::fuzz

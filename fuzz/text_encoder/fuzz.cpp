@@ -1,0 +1,53 @@
+// Text detection, the text encoder and packFile's verification on arbitrary
+// file contents, as a new archive at level 0 takes a text file: selection
+// without a coder (detection, dictionary search), then packing with one.
+// Whatever the form, what is stored must read back as the file.
+#include <string>
+
+#include "coder/coder.h"
+#include "driver/filter_selection.h"
+#include "support/fuzz_support.h"
+
+namespace {
+
+std::string readAll(FILE* f) {
+    std::rewind(f);
+    std::string bytes;
+    for (int c; (c = std::getc(f)) != EOF;) bytes += char(c);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zelko;
+    fuzz::freshProcessState();
+    fuzz::ScratchDirectory scratch;
+    scratch.write("notes", data, size);
+    selectFilter("notes", nullptr);
+
+    FILE* archive = std::tmpfile();
+    FILE* source = std::fopen("notes", "rb");
+    ArithmeticCoder writer;
+    writer.start(Encoding, archive);
+    std::unique_ptr<Filter> filter = selectFilter("notes", &writer);
+    filter->packFile(source, int32_t(size));
+    filter.reset();
+    std::fclose(source);
+    std::fflush(stdout);
+
+    // Read the stored file back through the filter of its type byte.
+    std::rewind(archive);
+    ArithmeticCoder reader;
+    reader.start(Decoding, archive);
+    filterSelection.activeFilterType = reader.getByte();
+    std::unique_ptr<Filter> unpacker = selectFilter(nullptr, &reader);
+    FILE* restored = std::tmpfile();
+    if (unpacker->unpackFile(restored, int32_t(size)) != UnpackOutcome::Extracted) __builtin_trap();
+    unpacker.reset();
+    if (readAll(restored) != std::string(reinterpret_cast<const char*>(data), size)) __builtin_trap();
+    std::fclose(restored);
+    std::fclose(archive);
+    std::fflush(stdout);
+    return 0;
+}
