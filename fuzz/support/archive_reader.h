@@ -10,7 +10,6 @@
 namespace zelko::fuzz {
 
 inline void readArchive(const std::string& header, const uint8_t* data, size_t size) {
-    freshProcessState();
     ScratchDirectory scratch;
     std::string archive = header + std::string(reinterpret_cast<const char*>(data), size);
     scratch.write("a.zk", reinterpret_cast<const uint8_t*>(archive.data()), archive.size());

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <new>
 #include <string>
 
-#include "driver/filter_selection.h"
+#include "driver/filter.h"
+#include "driver/program.h"
 #include "model/model_state.h"
-#include "text/dictionary/wrt_state.h"
 
 namespace zelko::fuzz {
 
@@ -22,9 +21,7 @@ namespace zelko::fuzz {
 // main, and no filter type in hand.
 inline void freshProcessState() {
     startModelRun(0);
-    wrtState.~WrtState();
-    new (&wrtState) WrtState();
-    filterSelection.activeFilterType = FilterNone;
+    resetProcessState();
 }
 
 // A new empty directory under the system's temporary directory, made the

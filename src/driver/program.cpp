@@ -4,14 +4,22 @@
 
 #include "driver/archive_driver.h"
 #include "driver/command_line.h"
+#include "driver/filter_selection.h"
 #include "driver/messages.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/built_in_dictionary.h"
+#include "text/dictionary/wrt_state.h"
 
 namespace zelko {
 
+void resetProcessState() {
+    resetWrtState();
+    filterSelection.activeFilterType = FilterNone;
+}
+
 int runProgram(int argc, const char* const* argv) {
     int64_t startMs = wallClockMilliseconds();
+    resetProcessState();
     CommandLine commandLine = parseCommandLine(argc, argv);
     switch (commandLine.verdict) {
         case CommandLine::ShowUsage:

@@ -116,6 +116,11 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
             limit.rlim_cur = limit.rlim_max = rlim_t(*options.fileSizeLimit);
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
         }
+        if (options.memoryLimit) {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = rlim_t(*options.memoryLimit);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+        }
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
             ::_exit(127);
         }

@@ -53,6 +53,9 @@ struct RunOptions {
     // Largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored),
     // so that a write fails as on a full disk; none: no limit.
     std::optional<long> fileSizeLimit{};
+    // Largest address space of the program in bytes (RLIMIT_AS), so that
+    // the large levels run out of memory; none: no limit.
+    std::optional<long> memoryLimit{};
     // Standard error goes where standard output goes, so out shows the order
     // in which the two were written (err stays empty).
     bool stderrIntoStdout = false;

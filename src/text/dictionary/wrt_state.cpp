@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "text/dictionary/dictionary_source.h"
 
@@ -10,6 +11,11 @@ namespace zelko {
 
 // The program's directory holds the built-in list wherever the program lies.
 WrtState wrtState(builtInDictionaryEntry());
+
+void resetWrtState() {
+    wrtState.~WrtState();
+    new (&wrtState) WrtState(builtInDictionaryEntry());
+}
 
 WrtState::WrtState() : wordHash(wordHashSize, 0), pairTable(65536, 0) {}
 
