@@ -3,7 +3,9 @@
 
 #include "driver/archive_driver.h"
 #include "driver/command_line.h"
+#include "driver/messages.h"
 #include "platform/wall_clock.h"
+#include "text/dictionary/built_in_dictionary.h"
 
 int main(int argc, char** argv) {
     using namespace zelko;
@@ -26,8 +28,12 @@ int main(int argc, char** argv) {
             break;
     }
 
-    // The built-in dictionary is to be written to "./temp_QORT_dict1.dic"
-    // here, on every run past the option check, before the archive is touched.
+    // Every run past the option check leaves the built-in dictionary in the
+    // working directory, before the archive is touched. Nothing depends on
+    // the file, so a run that cannot write it goes on.
+    if (!writeBuiltInDictionary(kBuiltInDictionaryPath)) {
+        reportSystemError(kBuiltInDictionaryPath);
+    }
 
     return runArchiver(commandLine, startMs);
 }

@@ -109,8 +109,10 @@ TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
 
 TEST(Errors, FullDiskWhileWritingTheArchive) {
     TempDir dir;
-    dir.write("big.tar", std::string(100000, 'b'));
-    RunResult r = runZelko({"-0", "a.zk", "big.tar"}, {dir.path(), {}, 50000});
+    // The limit lets the built-in dictionary (398,210 bytes) be written first;
+    // a .tar file is stored as it is, with no temporary form.
+    dir.write("big.tar", std::string(600000, 'b'));
+    RunResult r = runZelko({"-0", "a.zk", "big.tar"}, {dir.path(), {}, 500000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "a.zk: File too large\n");
 }

@@ -66,11 +66,12 @@ TEST(ExtractionSafety, RefusedNamesAreStillCompared) {
 TEST(ExtractionSafety, FullDiskWhileExtracting) {
     TempDir dir;
     std::string work = dir.makeDirectory("work");
-    dir.write("a.zk", levelZeroArchive({{"big", std::string(100000, 'b')}, {"small", "s"}}));
-    RunResult r = runZelko({"../a.zk"}, {work, {}, 50000});
+    // The limit lets the built-in dictionary (398,210 bytes) be written first.
+    dir.write("a.zk", levelZeroArchive({{"big", std::string(600000, 'b')}, {"small", "s"}}));
+    RunResult r = runZelko({"../a.zk"}, {work, {}, 500000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "big: File too large\n");
-    const std::string big = "100000\tbig: ", small = "1\tsmall: extracted  \n";
+    const std::string big = "600000\tbig: ", small = "1\tsmall: extracted  \n";
     EXPECT_EQ(r.out.substr(0, big.size()), big);
     EXPECT_NE(r.out.find("not extracted\n" + small), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("work/small"), "s");

@@ -7,6 +7,9 @@
 
 namespace zelko {
 
+// Where every run writes it: the working directory.
+constexpr const char* kBuiltInDictionaryPath = "./temp_QORT_dict1.dic";
+
 extern const unsigned char builtInDictionary[];
 extern const int32_t builtInDictionarySize;  // 398,210 bytes
 
