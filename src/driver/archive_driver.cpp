@@ -35,7 +35,7 @@ struct RunOutcome {
 };
 
 class ArchiveRun {
-public:
+  public:
     ArchiveRun(const CommandLine& commandLine, int64_t startMs)
         : commandLine_(commandLine), name_(commandLine.archiveName), startMs_(startMs) {}
 
@@ -71,7 +71,7 @@ public:
         return outcome_.anyFileFailed ? 1 : 0;
     }
 
-private:
+  private:
     [[noreturn]] static void failWithSystemError(const std::string& name) {
         reportSystemError(name);
         endRunWithFailure();
@@ -211,6 +211,12 @@ private:
             reportSystemError(name);
             return false;
         }
+        // A text whose dictionary is missing or whose stream is corrupt would
+        // be mostly bytes 255 or cut short: it is not left behind.
+        const int type = filterSelection.activeFilterType;
+        if (unpacked == UnpackOutcome::NotRestored &&
+            (type == FilterText || type == FilterBinaryText))
+            std::remove(name.c_str());
         return unpacked == UnpackOutcome::Extracted;
     }
 

@@ -84,8 +84,9 @@ bool Filter::packFile(FILE* source, int32_t length) {
     std::rewind(transformedFile);
     reader.restart();
 
-    bool verified = true;
-    for (int32_t i = 0; i < length; ++i) {
+    // A form the archive's signed 32-bit sizes cannot hold is not kept.
+    bool verified = formLength <= INT32_MAX;
+    for (int32_t i = 0; verified && i < length; ++i) {
         int a = reader.next();
         int b = decode();
         if (a != b) {

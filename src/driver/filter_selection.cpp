@@ -4,6 +4,12 @@
 #include <cstdio>
 
 #include "filters/exe_filter.h"
+#include "platform/file_opening.h"
+#include "platform/program_directory.h"
+#include "text/dictionary/dictionary_search.h"
+#include "text/dictionary/text_detector.h"
+#include "text/transform/text_filter.h"
+#include "text/transform/text_options.h"
 
 namespace zelko {
 
@@ -15,15 +21,24 @@ namespace {
 const char* const textExcludedExtensions[] = {".dbf", ".mdb", ".tar", ".c",   ".cpp", ".h",
                                               ".hpp", ".ps",  ".hlp", ".ini", ".inf"};
 
-// The text detector's verdict for an open file: 3 or 4 when the word transform
-// is to be tried. The detector is not part of the program yet, so such files
-// stay unfiltered.
-int detectTextFilterType(FILE*) { return FilterNone; }
+// The text detector's verdict for an open file: 4 (text) or 3 (binary+text)
+// when the word transform is to be tried. The dictionaries beside the program
+// are searched on the first detection that finds no probe words yet.
+int detectTextFilterType(FILE* file) {
+    wrtState.partialMatchMinimum = 5;
+    wrtState.textOptions = 1229;
+    if (wrtState.probeWords.empty())
+        findDictionaries(wrtState, "temp_QORT_dict*.dic", programDirectory() + "./");
+    int32_t recordPeriod = 0;
+    if (detectText(wrtState, file, 10240, 5, recordPeriod) <= 0) return FilterNone;
+    return (wrtState.textOptions & textMode) != 0 ? FilterText : FilterBinaryText;
+}
 
 // Decides the type of the named file into activeFilterType.
 void chooseFilterType(const std::string& name) {
     filterSelection.activeFilterType = FilterNone;
-    FILE* file = std::fopen(name.c_str(), "rb");
+    // Only regular files are read: a directory or a FIFO gets type 0 untouched.
+    FILE* file = openRegularFile(name);
     if (file == nullptr) return;
     if (std::getc(file) == 'M' && std::getc(file) == 'Z') {
         filterSelection.activeFilterType = FilterX86;
@@ -54,7 +69,8 @@ std::unique_ptr<Filter> selectFilter(const char* name, ArithmeticCoder* coder) {
         case FilterX86:
             return std::make_unique<ExeFilter>(coder);
         case FilterBinaryText:
-        case FilterText:  // the word transform's filter is not part of the program yet
+        case FilterText:
+            return std::make_unique<TextFilter>(coder);
         default:
             return std::make_unique<DefaultFilter>(coder);
     }

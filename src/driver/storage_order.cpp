@@ -2,12 +2,15 @@
 #include "driver/storage_order.h"
 
 #include "driver/filter_selection.h"
+#include "text/dictionary/wrt_state.h"
 
 namespace zelko {
 
 int32_t currentOrderKey() {
-    // No text detection yet: the dictionaries and text options count as 0.
-    return orderKey(0, filterSelection.activeFilterType, 0, 0);
+    // The detector's values are those of the latest detection (0 before the
+    // first), also for files that did not reach it.
+    return orderKey(wrtState.chosenDictionary, filterSelection.activeFilterType,
+                    wrtState.chosenShortDictionary, wrtState.textOptions);
 }
 
 StorageOrder orderForStorage(const std::vector<std::string>& names) {

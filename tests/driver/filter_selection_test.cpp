@@ -11,6 +11,8 @@
 
 #include "driver/storage_order.h"
 #include "filters/exe_filter.h"
+#include "text/dictionary/wrt_state.h"
+#include "text/transform/text_filter.h"
 
 namespace zelko {
 namespace {
@@ -63,10 +65,13 @@ TEST_F(FilterSelectionTest, TypeComesFromFirstBytesThenExtension) {
         {"noextension", "MZ", FilterX86},
         {"data.TAR", "plain words in a text", FilterNone},
         {"Main.CPP", "int main() { return 0; }", FilterNone},
-        {"mz.exe", "mz", FilterNone},
-        {"zm.exe", "ZM", FilterNone},
-        {"m.exe", "M", FilterNone},
-        {"empty.exe", "", FilterNone},
+        // Everything else is tried with the word transform.
+        {"mz.exe", "mz", FilterText},
+        {"zm.exe", "ZM", FilterText},
+        {"m.exe", "M", FilterText},
+        {"empty.exe", "", FilterText},
+        {"notes.TXT", "plain words in a text", FilterText},
+        {"old.d/readme", "plain words", FilterText},
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,10 +117,12 @@ TEST(SelectFilter, BuildsTheFilterOfTheTypeInForce) {
     struct BuildCase {
         int type;
         bool exe;
+        bool text;
     };
-    const BuildCase cases[] = {
-        {FilterX86, true},   {FilterNone, false}, {1, false},  {FilterBinaryText, false},
-        {FilterText, false}, {5, false},          {255, false}};
+    const BuildCase cases[] = {{FilterX86, true, false},  {FilterNone, false, false},
+                               {1, false, false},         {FilterBinaryText, false, true},
+                               {FilterText, false, true}, {5, false, false},
+                               {255, false, false}};
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.type);
         filterSelection.activeFilterType = c.type;
@@ -127,8 +134,15 @@ TEST(SelectFilter, BuildsTheFilterOfTheTypeInForce) {
         EXPECT_EQ(filterSelection.activeFilterType, c.type);  // reading keeps the stored type
         auto* exe = dynamic_cast<ExeFilter*>(filter.get());
         EXPECT_EQ(exe != nullptr, c.exe);
+        auto* text = dynamic_cast<TextFilter*>(filter.get());
+        EXPECT_EQ(text != nullptr, c.text);
         if (exe != nullptr) {
             EXPECT_EQ(exe->position, -8);
+        } else if (text != nullptr) {
+            EXPECT_TRUE(text->firstDecode);
+            EXPECT_EQ(text->ownCopy, nullptr);
+            EXPECT_EQ(wrtState.decoder.decodeState, WrtState::DecodeState::NotStarted);
+            EXPECT_EQ(wrtState.decoder.currentTextFilter, text);
         } else {
             EXPECT_NE(dynamic_cast<DefaultFilter*>(filter.get()), nullptr);
         }
@@ -171,10 +185,14 @@ TEST_F(FilterSelectionTest, StorageOrderByTypeThenInputOrder) {
         names.push_back(write(name, content));
     }
     names.push_back(names[1]);  // named twice, stored twice
+    // As at the start of a run: no detection has left its values yet.
+    wrtState.chosenDictionary = wrtState.chosenShortDictionary = wrtState.textOptions = 0;
     std::vector<std::string> stored;
     for (const auto& entry : orderForStorage(names)) stored.push_back(entry.second);
-    // Until text detection exists b.txt is unfiltered, after the executables.
-    EXPECT_EQ(stored, (std::vector<std::string>{names[1], names[3], names[1], names[0], names[2]}));
+    // b.txt, the text, comes first. The first a.exe has the key of no detection
+    // yet; c.tar ("MZ") and the second a.exe have the values b.txt's detection
+    // left, no short dictionary (-1) among them, which puts them after it.
+    EXPECT_EQ(stored, (std::vector<std::string>{names[2], names[1], names[3], names[1], names[0]}));
 }
 
 }  // namespace

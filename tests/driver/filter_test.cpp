@@ -34,7 +34,7 @@ std::string contentOf(FILE* f) {
 
 // A level-0 data region in a temporary file, written or read by a coder.
 class LevelZeroRegion : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bitContext.level = 0;
         archive_ = std::tmpfile();
@@ -56,7 +56,7 @@ protected:
 // A filter whose form is the file with every byte XORed with 0x55, then one
 // trailer byte; its decode can be made to go wrong in two ways.
 class XorFilter : public Filter {
-public:
+  public:
     enum Fault { None, LeavesTrailerUnread, WrongSecondByte };
     XorFilter(ArithmeticCoder* coder, Fault fault) : Filter(coder), fault_(fault) {}
     void encode(FILE* source, int32_t length) override {
@@ -70,7 +70,7 @@ public:
         return fault_ == WrongSecondByte && decoded_ == 2 ? 0 : c;
     }
 
-private:
+  private:
     Fault fault_;
     int32_t length_ = 0;
     int32_t decoded_ = 0;
@@ -265,6 +265,35 @@ TEST(ShowProgress, CountsOnlyAtMultiplesOf16384AfterTheFirst) {
     for (int32_t i : {0, 1, 16383, 16384, 16385, 32767, 32768, 40000}) showProgress(i);
     const std::string back(11, '\b');
     EXPECT_EQ(GetCapturedStdout(), "     16384 " + back + "     32768 " + back);
+}
+
+// A filter whose form reaches 2^31 bytes (a sparse temporary file).
+class HugeFormFilter : public Filter {
+  public:
+    using Filter::Filter;
+    void encode(FILE*, int32_t) override {
+        fseeko(transformedFile, int64_t(1) << 31, SEEK_SET);
+        std::putc(0, transformedFile);
+    }
+    int decode() override {
+        ++decodeCalls;
+        return fetchTransformedByte();
+    }
+    int decodeCalls = 0;
+};
+
+TEST_F(LevelZeroRegion, FormOfTwoGigabytesIsStoredUnfiltered) {
+    coder_.start(Encoding, archive_);
+    filterSelection.activeFilterType = FilterText;
+    HugeFormFilter filter(&coder_);
+    FILE* source = fileHolding("ab");
+    CaptureStdout();
+    EXPECT_TRUE(filter.packFile(source, 2));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(filter.decodeCalls, 0) << "no verification of a form the archive cannot hold";
+    EXPECT_EQ(filterSelection.activeFilterType, FilterNone);
+    std::fclose(source);
+    EXPECT_EQ(contentOf(archive_), std::string("\0ab", 3));
 }
 
 }  // namespace

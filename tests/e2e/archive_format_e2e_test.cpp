@@ -26,12 +26,15 @@ TEST(ArchiveFormat, ThreeByteTarFileByteForByte) {
 
 TEST(ArchiveFormat, EmptyFilesAndNamesGivenTwice) {
     TempDir dir;
-    dir.write("empty", "");
-    dir.write("name with spaces.bin", "xy");
-    RunResult r = runZelko({"-0", "a.zk", "empty", "name with spaces.bin", "empty"}, {dir.path()});
+    // .tar files skip text detection, so both are stored as they are.
+    dir.write("empty.tar", "");
+    dir.write("name with spaces.tar", "xy");
+    RunResult r =
+        runZelko({"-0", "a.zk", "empty.tar", "name with spaces.tar", "empty.tar"}, {dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(dir.read("a.zk"),
-              levelZeroArchive({{"empty", ""}, {"name with spaces.bin", "xy"}, {"empty", ""}}));
+    EXPECT_EQ(
+        dir.read("a.zk"),
+        levelZeroArchive({{"empty.tar", ""}, {"name with spaces.tar", "xy"}, {"empty.tar", ""}}));
 }
 
 TEST(ArchiveFormat, EmptyListFromClosedInput) {

@@ -75,18 +75,22 @@ TEST(Errors, ArchivesThatCannotBeRead) {
 
 TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
     TempDir dir;
-    dir.write("good", "ok");
+    // A .tar file skips text detection and is stored as it is.
+    dir.write("good.tar", "ok");
     dir.makeDirectory("folder");
-    RunResult r = runZelko(
-        {"-0", "a.zk", "missing", "folder", "a.zk", "./a.zk", "bad\nname", "good"}, {dir.path()});
+    RunResult r =
+        runZelko({"-0", "a.zk", "missing", "folder", "a.zk", "./a.zk", "bad\nname", "good.tar"},
+                 {dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    // In storage order: the archive, already begun, is tried as text and so
+    // sorts first; the rest keep their order behind it.
     EXPECT_EQ(r.err,
-              "missing: No such file or directory\n"
-              "folder: Is a directory\n"
               "a.zk: is the archive itself, left out\n"
               "./a.zk: is the archive itself, left out\n"
+              "missing: No such file or directory\n"
+              "folder: Is a directory\n"
               "bad\nname: name holds a line break or byte 26, left out\n");
-    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good", "ok"}}));
+    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good.tar", "ok"}}));
 }
 
 TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
@@ -94,7 +98,9 @@ TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
     TempDir dir;
     RunResult r = runZelko({"-0", "a.zk", "/proc/version"}, {dir.path()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(startsWith(r.out, "0\t/proc/version:  ->    1   \n")) << r.out;
+    // The text transform reads the whole text, which the 0 listed bytes cannot check.
+    EXPECT_TRUE(startsWith(r.out, "0\t/proc/version: filter 4 reads 0/")) << r.out;
+    EXPECT_NE(r.out.find(" bytes, skipping\n ->    1   \n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err,
               "/proc/version: warning: the file changed size while it was stored; stored as 0 "
               "bytes\n");
@@ -119,9 +125,10 @@ TEST(Errors, CodedLevelsAreRefusedUntilAvailable) {
 
 TEST(Errors, FullDiskWhileWritingTheArchive) {
     TempDir dir;
-    // The limit lets the built-in dictionary (398,210 bytes) be written first.
-    dir.write("big", std::string(600000, 'b'));
-    RunResult r = runZelko({"-0", "a.zk", "big"}, {dir.path(), {}, 500000});
+    // The limit lets the built-in dictionary (398,210 bytes) be written first;
+    // the .tar name keeps the file out of the word transform.
+    dir.write("big.tar", std::string(600000, 'b'));
+    RunResult r = runZelko({"-0", "a.zk", "big.tar"}, {dir.path(), {}, 500000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "a.zk: File too large\n");
 }

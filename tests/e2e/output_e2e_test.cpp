@@ -25,12 +25,12 @@ TEST(Output, MessagesStayAfterTheFileTheyAreAbout) {
 
 TEST(Output, AClosedPagerDoesNotStopTheRun) {
     TempDir dir;
-    dir.write("f", std::string(100000, 'f'));
+    dir.write("f.tar", std::string(100000, 'f'));
     RunOptions options{dir.path()};
     options.stdoutToClosedPipe = true;
-    RunResult r = runZelko({"-0", "a.zk", "f"}, options);
+    RunResult r = runZelko({"-0", "a.zk", "f.tar"}, options);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"f", std::string(100000, 'f')}}));
+    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"f.tar", std::string(100000, 'f')}}));
 }
 
 }  // namespace

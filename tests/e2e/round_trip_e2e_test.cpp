@@ -111,14 +111,15 @@ TEST(RoundTrip, ProgressCountersOnlyAtMultiplesOf16384) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        dir.write("f", std::string(c.length, 'p'));
-        RunResult made = runZelko({"-0", "a.zk", "f"}, {dir.path()});
+        dir.write("f.tar", std::string(c.length, 'p'));  // stored as it is
+        RunResult made = runZelko({"-0", "a.zk", "f.tar"}, {dir.path()});
         std::string size = std::to_string(c.length);
-        EXPECT_EQ(made.out.substr(0, made.out.find('\n') + 1),
-                  size + "\tf: " + c.counters + " -> " + std::to_string(c.length + 1) + "   \n");
+        EXPECT_EQ(
+            made.out.substr(0, made.out.find('\n') + 1),
+            size + "\tf.tar: " + c.counters + " -> " + std::to_string(c.length + 1) + "   \n");
         RunResult compared = runZelko({"a.zk"}, {dir.path()});
         EXPECT_EQ(compared.out.substr(0, compared.out.find('\n') + 1),
-                  size + "\tf: " + c.counters + "identical  \n");
+                  size + "\tf.tar: " + c.counters + "identical  \n");
     }
 }
 

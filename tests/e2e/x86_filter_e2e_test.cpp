@@ -60,7 +60,7 @@ TEST(X86FilterEndToEnd, FirstBytesDecideBeforeTheExtension) {
         {"old.d/readme", "MZ", '\x02'},  // the shortest form still verifies
         {"data.TAR", "plain words and more words", '\0'},
         {"Main.CPP", "int main() { return 0; }\n", '\0'},
-        {"mz.exe", "mz lower case", '\0'},
+        {"mz.exe", "mz lower case", '\x04'},  // not "MZ": tried as text
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +70,10 @@ TEST(X86FilterEndToEnd, FirstBytesDecideBeforeTheExtension) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::string archive = dir.read("a.zk");
         EXPECT_EQ(onlyTypeByte(archive), c.type);
-        EXPECT_EQ(archive.size(),
-                  (c.type == '\x02' ? 8 : 0) + c.content.size() + archive.find('\x1a') + 2);
+        if (c.type != '\x04') {
+            EXPECT_EQ(archive.size(),
+                      (c.type == '\x02' ? 8 : 0) + c.content.size() + archive.find('\x1a') + 2);
+        }
         std::string work = dir.makeDirectory("work");
         RunResult extracted = runZelko({"../a.zk"}, {work});
         EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
@@ -87,12 +89,11 @@ TEST(X86FilterEndToEnd, ExecutablesStoredBeforeUnfilteredFiles) {
     dir.write("a.exe", smallExe);
     RunResult r = runZelko({"-0", "a.zk", "c.tar", "z.bin", "b.txt", "a.exe"}, {dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // Executables first, each kind in the order named; b.txt is unfiltered
-    // until text detection exists.
-    const std::string list = "zelko -0\r\n20\tz.bin\r\n9\ta.exe\r\n3\tc.tar\r\n9\tb.txt\r\n\x1a";
+    // Text first, then executables, each kind in the order named, then the rest.
+    const std::string list = "zelko -0\r\n9\tb.txt\r\n20\tz.bin\r\n9\ta.exe\r\n3\tc.tar\r\n\x1a";
     std::string archive = dir.read("a.zk");
     EXPECT_EQ(archive.substr(0, list.size()), list);
-    EXPECT_EQ(archive.substr(list.size(), 1), "\x02");
+    EXPECT_EQ(archive.substr(list.size(), 1), "\x04");
 
     std::string work = dir.makeDirectory("work");
     RunResult extracted = runZelko({"../a.zk"}, {work});
@@ -142,15 +143,15 @@ TEST(X86FilterEndToEnd, RealExecutableRoundTrips) {
     dir.write("code.dll", bytes);
     std::string plain = bytes;
     plain[0] = 'N';
-    dir.write("plain.dll", plain);
-    RunResult r = runZelko({"-0", "a.zk", "plain.dll", "code.dll"}, {dir.path()});
+    dir.write("plain.tar", plain);  // .tar: not tried as text either
+    RunResult r = runZelko({"-0", "a.zk", "plain.tar", "code.dll"}, {dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string size = std::to_string(bytes.size());
     EXPECT_NE(r.out.find(size + "\tcode.dll: -> " + std::to_string(bytes.size() + 8) + " (x86) "),
               std::string::npos)
         << r.out;
     std::string archive = dir.read("a.zk");
-    std::string text = "zelko -0\r\n" + size + "\tcode.dll\r\n" + size + "\tplain.dll\r\n\x1a";
+    std::string text = "zelko -0\r\n" + size + "\tcode.dll\r\n" + size + "\tplain.tar\r\n\x1a";
     ASSERT_EQ(archive.size(), text.size() + 1 + 8 + bytes.size() + 1 + bytes.size());
     EXPECT_EQ(archive.substr(0, text.size() + 1), text + "\x02");
     EXPECT_NE(archive.substr(text.size() + 9, bytes.size()), bytes);  // transformed
@@ -160,7 +161,7 @@ TEST(X86FilterEndToEnd, RealExecutableRoundTrips) {
     RunResult extracted = runZelko({"../a.zk"}, {work});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     EXPECT_TRUE(dir.read("work/code.dll") == bytes);
-    EXPECT_TRUE(dir.read("work/plain.dll") == plain);
+    EXPECT_TRUE(dir.read("work/plain.tar") == plain);
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// The text decoder: opens the stream (header, dictionaries, lengths), then
+// interprets one body unit per step — a character, a marker, a codeword with
+// its word, or a byte of a raw run — into a small output buffer that decode
+// hands out byte by byte. Every stream byte consumed is counted in the
+// filter's fetchCount, so that packing can prove the stream was read whole.
+#include "text/transform/text_decoder.h"
+
+#include <cstdio>
+
+#include "text/dictionary/dictionary_loader.h"
+#include "text/transform/codewords.h"
+#include "text/transform/letter_case.h"
+#include "text/transform/option_bytes.h"
+#include "text/transform/text_filter.h"
+#include "text/transform/text_options.h"
+#include "text/transform/text_stream.h"
+
+namespace zelko {
+
+namespace {
+
+using DecodeState = WrtState::DecodeState;
+
+constexpr int32_t textRunLength = 8;
+constexpr int32_t mixedRunLength = 32;
+constexpr int32_t longRunLength = 128;
+constexpr int32_t wholeBodyRaw = 1 << 30;
+
+bool isBinary(int x) { return (x < 32 && x != 10 && x != 13) || x >= 128; }
+
+class StreamDecoder {
+  public:
+    explicit StreamDecoder(WrtState& state)
+        : state(state), d(state.decoder), filter(*state.decoder.currentTextFilter) {}
+
+    int next(const std::string& directory) {
+        if (d.decodeState == DecodeState::NotStarted) {
+            d.outLen = d.outPos = 0;
+            d.decodeState = DecodeState::Running;
+            prepareDecoding(directory);
+        }
+        if (d.decodeState != DecodeState::Finished) {
+            if (d.currentByte != -1) {
+                if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
+                do {
+                    d.outLen = d.outPos = 0;
+                    step();
+                    if (state.corruptionFlag) d.decodeState = DecodeState::Finished;
+                } while (d.outLen == 0 && d.currentByte != -1);
+                if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
+            }
+            releaseHeldSpace();
+            d.decodeState = DecodeState::Finished;
+        }
+        if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
+        return -1;
+    }
+
+  private:
+    bool option(int32_t bit) const { return (state.textOptions & bit) != 0; }
+
+    // Ends the file: nothing more is read from the stream.
+    void corrupt() {
+        std::printf("File is corrupted!\n");
+        state.corruptionFlag = true;
+        filter.restoreFailed = true;
+        d.currentByte = -1;
+    }
+
+    void prepareDecoding(const std::string& directory) {
+        FILE* stream = filter.transformedFile;
+        d.binaryCount = 0;
+        state.secondCharset = 0;
+        state.partialMatchMinimum = 5;
+        state.textOptions = readerStartOptions;
+
+        const int64_t start = ftello(stream);
+        uint32_t totalLength = 0;
+        const bool framed = readBigEndian32(stream, totalLength);
+        const int first = std::getc(stream);
+        const int second = std::getc(stream);
+        if (!framed || first == EOF || second == EOF) return failOpening(true);
+        applyOptionBytes(state, first, second);
+
+        int32_t headerLength = plainHeaderLength;
+        if (!loadStreamDictionaries(state, stream, directory, headerLength))
+            return failOpening(false);
+
+        const int64_t trailerValue = readTrailerNumber(stream);
+        const int64_t streamSize = ftello(stream) - start;
+        fseeko(stream, start + headerLength, SEEK_SET);
+        const int64_t frame = trailerValue + headerLength + trailerLength;
+        const int64_t bodyLength = int64_t(totalLength) - frame;
+        // Lengths that do not add up would count or read past the stream.
+        if (trailerValue < 0 || bodyLength < 0 || streamSize < headerLength + trailerLength ||
+            int64_t(totalLength) > streamSize ||
+            int64_t(filter.fetchCount) + int64_t(totalLength) > INT32_MAX)
+            return failOpening(true);
+        filter.fetchCount += int32_t(frame);
+        d.bodyLength = int32_t(bodyLength);
+
+        d.heldSpace = false;
+        d.capitalizeNext = false;
+        d.upperRun = 0;
+        d.rawCountdown = 0;
+        d.rawRunLength = option(textMode) ? textRunLength : mixedRunLength;
+        if (!option(useDictionary) && !option(textMode))
+            d.rawRunLength = d.rawCountdown = wholeBodyRaw;
+        d.charactersOut = 0;
+        d.bodyRead = 0;
+        d.previousOut = -1;
+        d.currentByte = fetch();
+    }
+
+    // The stream yields no bytes: a damaged frame, or a dictionary that
+    // cannot be loaded (the loader has said why).
+    void failOpening(bool damaged) {
+        if (damaged) std::printf("File is corrupted!\n");
+        if (damaged) state.corruptionFlag = true;
+        filter.restoreFailed = true;
+        d.currentByte = -1;
+        d.decodeState = DecodeState::Finished;
+    }
+
+    int fetch() {
+        if (d.bodyRead >= d.bodyLength) return -1;
+        ++d.bodyRead;
+        return filter.fetchTransformedByte();
+    }
+
+    void outputByte(int b) {
+        if (d.outLen < WrtState::Decoder::outputCapacity) d.outputBuffer[d.outLen++] = uint8_t(b);
+    }
+
+    void outputCharacter(int x) {
+        if (option(lineStartSwap) && d.previousOut == '\n') {
+            if (x == ' ') {
+                ++d.charactersOut;
+                d.previousOut = x;
+                return;
+            }
+            outputByte(' ');
+        }
+        if (option(foldUtf8) && x >= 128) {
+            outputByte(192 + x / 64);
+            outputByte(128 + x % 64);
+        } else {
+            outputByte(x);
+        }
+        ++d.charactersOut;
+        d.previousOut = x;
+    }
+
+    // Spaces are withheld one at a time, so that a byte 8 after one can
+    // still cancel it.
+    void emit(int x) {
+        if (!d.heldSpace) {
+            if (x == ' ') {
+                d.heldSpace = true;
+                return;
+            }
+        } else {
+            outputCharacter(' ');
+            if (x == ' ') return;
+            d.heldSpace = false;
+        }
+        outputCharacter(x);
+    }
+
+    void releaseHeldSpace() {
+        if (!d.heldSpace) return;
+        d.heldSpace = false;
+        outputCharacter(' ');
+    }
+
+    void rawByte(int b) {
+        outputCharacter(b);
+        if (!option(textMode) && isBinary(b)) {
+            d.rawCountdown = d.rawRunLength;
+            ++d.binaryCount;
+        } else if (--d.rawCountdown == 0 &&
+                   int64_t(d.binaryCount) * 100 / (int64_t(d.charactersOut) + 5000) > 25) {
+            d.rawRunLength = d.rawCountdown = longRunLength;
+        }
+    }
+
+    // False when the codeword names no loaded word (the stream is corrupt).
+    bool codeword(int first) {
+        const int32_t n = readCodeword(state, first, [this] { return fetch(); });
+        if (n < 1 || n > state.wordCount || state.wordAt == nullptr) return false;
+        const int32_t length = state.wordLength[n];
+        uint8_t* word = d.wordBuffer;
+        for (int32_t i = 0; i < length; ++i) word[i] = state.wordAt[n][i];
+        if (d.capitalizeNext) {
+            d.capitalizeNext = false;
+            if (length > 0) word[0] = uint8_t(upperOf(state, word[0], 0));
+        }
+        const int s = state.secondCharset;
+        for (int32_t i = 0; i < length; ++i) {
+            int x = word[i];
+            if (d.upperRun != 0) x = upperOf(state, x, 0);
+            if (s > 0) x = fromPairZero(state, x, s);
+            emit(x);
+        }
+        return true;
+    }
+
+    void ordinary(int b) {
+        const int s = state.secondCharset;
+        if (d.upperRun == 0) {
+            if (d.capitalizeNext) {
+                d.capitalizeNext = false;
+                b = upperOf(state, b, s);
+            }
+        } else {
+            if (d.upperRun == 2) d.upperRun = 1;
+            if (isLowerLetter(state, b, s))
+                b = upperOf(state, b, s);
+            else
+                d.upperRun = 0;
+        }
+        emit(b);
+    }
+
+    void step() {
+        const int b = d.currentByte;
+        if (d.rawCountdown > 0) {
+            rawByte(b);
+        } else if (state.isCodeByte[b] && option(useDictionary)) {
+            if (!codeword(b)) return corrupt();
+        } else if (!state.isControlByte[b]) {
+            ordinary(b);
+        } else {
+            switch (b) {
+                case 6: {
+                    d.capitalizeNext = false;
+                    d.upperRun = 0;
+                    const int x = fetch();
+                    if (x < 0) {
+                        releaseHeldSpace();
+                        break;
+                    }
+                    emit(x);
+                    if (!option(textMode) && isBinary(x)) d.rawCountdown = d.rawRunLength;
+                    break;
+                }
+                case 7:
+                    emit('\r');
+                    ordinary('\n');
+                    break;
+                case 8:
+                    d.heldSpace = false;
+                    break;
+                case 64:
+                    d.capitalizeNext = true;
+                    d.upperRun = 0;
+                    break;
+                case 14:
+                    d.upperRun = 2;
+                    break;
+                case 12: {
+                    d.capitalizeNext = false;
+                    d.upperRun = 0;
+                    const int after = fetch();
+                    d.currentByte = after == ' ' ? fetch() : after;
+                    return;
+                }
+                default:
+                    ordinary(b);
+                    break;
+            }
+        }
+        d.currentByte = fetch();
+    }
+
+    WrtState& state;
+    WrtState::Decoder& d;
+    TextFilter& filter;
+};
+
+}  // namespace
+
+int decodeText(WrtState& state, const std::string& directory) {
+    return StreamDecoder(state).next(directory);
+}
+
+}  // namespace zelko

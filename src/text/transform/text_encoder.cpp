@@ -1,0 +1,295 @@
+// The text encoder: one pass over the characters splits the file into words
+// and other characters; words found in the dictionary (whole, or by a long
+// prefix or suffix) become codewords, capitals move into marker bytes, bytes
+// that would be misread are escaped, and spacing around punctuation may be
+// normalised. Two-byte UTF-8 that turns out wrong restarts the pass once
+// without folding it.
+#include "text/transform/text_encoder.h"
+
+#include <optional>
+
+#include "text/dictionary/dictionary_loader.h"
+#include "text/dictionary/word_table.h"
+#include "text/transform/codewords.h"
+#include "text/transform/letter_case.h"
+#include "text/transform/option_bytes.h"
+#include "text/transform/text_options.h"
+#include "text/transform/text_stream.h"
+
+namespace zelko {
+
+namespace {
+
+constexpr int escapeByte = 6;
+constexpr int cancelSpaceByte = 8;
+constexpr int caseEndByte = 12;
+constexpr int upperRunByte = 14;
+constexpr int capitalByte = 64;
+
+using CaseState = WrtState::CaseState;
+
+class BodyEncoder {
+  public:
+    BodyEncoder(WrtState& state, FILE* source, int32_t length, FILE* out)
+        : state(state), e(state.encoder), source(source), length(length), out(out) {}
+
+    void pass() {
+        e.caseState = CaseState::Lower;
+        e.letterCount = 0;
+        e.previous = 0;
+        e.firstRead = true;
+        e.current = readCharacter();
+        for (;;) {
+            if (e.restartRequested) return;
+            if (e.current < 0) {
+                flushWord();
+                return;
+            }
+            if (state.corruptionFlag) return;
+            const int c = handle(e.current);
+            if (e.restartRequested) return;
+            e.previous = c;
+            e.current = e.lookahead;
+        }
+    }
+
+  private:
+    bool option(int32_t bit) const { return (state.textOptions & bit) != 0; }
+    void put(int b) { std::putc(b, out); }
+
+    // The next character: a byte, or under foldUtf8 a two-byte sequence of
+    // U+0080..U+00FF as 128..255; -1 at the end. Anything else above 127
+    // under foldUtf8 asks for a restart without it.
+    int readCharacter() {
+        int c = std::getc(source);
+        ++e.charIndex;
+        if (c > 127 && option(foldUtf8)) {
+            const int second = (c == 194 || c == 195) ? std::getc(source) : -1;
+            if (second < 128 || second > 191) {
+                state.textOptions &= ~foldUtf8;
+                e.restartRequested = true;
+                return -1;
+            }
+            c = (c - 194) * 64 + second;
+        }
+        if (e.firstRead) {
+            e.firstRead = false;
+            e.charIndex = 0;
+        }
+        return c;
+    }
+
+    // Handles one character and returns it as handled (letters in pair 0).
+    int handle(int c) {
+        const int s = state.secondCharset;
+        if (state.isControlByte[c]) {
+            flushWord();
+            put(escapeByte);
+            put(c);
+            e.lookahead = readCharacter();
+        } else if (isLowerLetter(state, c, s)) {
+            if (int p = state.lowerPosition[s][c]; s > 0 && p > 0) c = state.lowerLetter[0][p];
+            lowerCaseLetter(c);
+            e.lookahead = readCharacter();
+        } else if (isUpperLetter(state, c, s)) {
+            if (int p = state.upperPosition[s][c]; s > 0 && p > 0) c = state.upperLetter[0][p];
+            upperCaseLetter(c);
+            e.lookahead = readCharacter();
+        } else {
+            flushWord();
+            e.lookahead = readCharacter();
+            if (!e.restartRequested) writeBySpaceRule(c);
+        }
+        return c;
+    }
+
+    void append(int c) {
+        e.wordBuffer[e.letterCount++] = uint8_t(c);
+        if (e.letterCount == WrtState::Encoder::wordLimit) flushWord();
+    }
+
+    void start(int c) {
+        e.wordBuffer[0] = uint8_t(c);
+        e.letterCount = 1;
+    }
+
+    void lowerCaseLetter(int c) {
+        if (e.letterCount == 0) {
+            e.caseState = CaseState::Lower;
+            append(c);
+        } else if (e.caseState != CaseState::Upper) {
+            append(c);
+        } else {
+            flushWord();
+            if (option(capitalCodes)) put(caseEndByte);
+            start(c);
+            e.caseState = CaseState::Lower;
+        }
+    }
+
+    void upperCaseLetter(int c) {
+        if (e.letterCount == 0) {
+            e.caseState = CaseState::Capitalized;
+            append(c);
+        } else if (e.caseState == CaseState::Capitalized && e.letterCount == 1) {
+            e.caseState = CaseState::Upper;
+            append(c);
+        } else if (e.caseState == CaseState::Upper) {
+            append(c);
+        } else {
+            flushWord();
+            start(c);
+            e.caseState = CaseState::Capitalized;
+        }
+    }
+
+    int32_t lookUp(const uint8_t* letters, int32_t count) const {
+        return findWord(state, letters, count);
+    }
+
+    void writeCodeword(int32_t wordNumber) {
+        const Codeword code = codewordOf(state, wordNumber);
+        for (int32_t i = 0; i < code.length; ++i) put(code.bytes[i]);
+    }
+
+    void writeLiteral(const uint8_t* letters, int32_t count) {
+        const int s = state.secondCharset;
+        for (int32_t i = 0; i < count; ++i)
+            put(s > 0 ? fromPairZero(state, letters[i], s) : letters[i]);
+    }
+
+    void flushWord() {
+        const int32_t count = e.letterCount;
+        if (count == 0) return;
+        e.letterCount = 0;
+        uint8_t* word = e.wordBuffer;
+        int marker = -1;
+        if (option(capitalCodes) && e.caseState == CaseState::Capitalized) {
+            marker = capitalByte;
+            word[0] = uint8_t(lowerOf(state, word[0], 0));
+        } else if (option(capitalCodes) && e.caseState == CaseState::Upper) {
+            marker = upperRunByte;
+            for (int32_t i = 0; i < count; ++i) word[i] = uint8_t(lowerOf(state, word[i], 0));
+        }
+        if (marker >= 0) put(marker);
+        if (!option(useDictionary)) return writeLiteral(word, count);
+        if (int32_t n = lookUp(word, count); n > 0) return writeCodeword(n);
+
+        // A part must be longer than partialMatchMinimum letters, and the rest
+        // of the word must hold at least one letter.
+        const int32_t shortestPart = state.partialMatchMinimum + 1;
+        if (option(wordPartSearch) && count > shortestPart) {
+            int32_t prefixLength = 0, prefixNumber = 0;
+            for (int32_t i = shortestPart; i < count; ++i) {
+                if (int32_t n = lookUp(word, i); n > 0) {
+                    prefixLength = i;
+                    prefixNumber = n;
+                }
+            }
+            if (prefixNumber > 0) {
+                writeCodeword(prefixNumber);
+                return writeLiteral(word + prefixLength, count - prefixLength);
+            }
+            for (int32_t j = count - 1; j >= shortestPart; --j) {
+                if (int32_t n = lookUp(word + count - j, j); n > 0) {
+                    writeLiteral(word, count - j);
+                    return writeCodeword(n);
+                }
+            }
+        }
+        writeLiteral(word, count);
+    }
+
+    // Puts an artificial space between a word and the punctuation after it
+    // (cancelled by byte 8), or between punctuation and a lower-case word
+    // after it (skipped after byte 12), so both read as ordinary spacing.
+    void writeBySpaceRule(int c) {
+        if (!option(spaceCodes) || c <= 32) {
+            put(c);
+        } else if (isAsciiLetter(e.previous)) {
+            if (e.charIndex < length) {
+                put(' ');
+                put(cancelSpaceByte);
+            }
+            put(c);
+        } else if (e.lookahead >= 'a' && e.lookahead <= 'z') {
+            put(c);
+            put(caseEndByte);
+            put(' ');
+        } else {
+            put(c);
+        }
+    }
+
+    WrtState& state;
+    WrtState::Encoder& e;
+    FILE* source;
+    int32_t length;
+    FILE* out;
+};
+
+// The path of a chosen dictionary, or none (its suffix length then set to 0).
+std::optional<std::string> chosenPath(const WrtState& state, int32_t index, int32_t& suffixLength,
+                                      const std::string& directory) {
+    const bool usable = (state.textOptions & useDictionary) != 0 && suffixLength > 0 &&
+                        index >= 0 && index < int32_t(state.dictionaryFiles.size());
+    if (!usable) {
+        suffixLength = 0;
+        return std::nullopt;
+    }
+    return directory + state.dictionaryFiles[size_t(index)].diskName;
+}
+
+// The suffix of a dictionary's stored name: length bytes after its prefix.
+void putSuffix(FILE* out, const WrtState& state, int32_t index, int32_t prefixLength,
+               int32_t length) {
+    std::putc(length, out);
+    if (length == 0) return;
+    const std::string& name = state.dictionaryFiles[size_t(index)].name;
+    for (int32_t i = 0; i < length; ++i) {
+        const size_t at = size_t(prefixLength + i);
+        std::putc(at < name.size() ? name[at] : 0, out);
+    }
+}
+
+}  // namespace
+
+void encodeText(WrtState& state, FILE* source, int32_t length, FILE* out,
+                const std::string& directory) {
+    state.secondCharset = 0;
+    const std::optional<std::string> mainPath =
+        chosenPath(state, state.chosenDictionary, state.mainSuffixLength, directory);
+    const std::optional<std::string> shortPath =
+        chosenPath(state, state.chosenShortDictionary, state.shortSuffixLength, directory);
+
+    const int64_t start = ftello(out);
+    state.encoder.restartRequested = false;
+    for (;;) {
+        putBigEndian32(out, 0);
+        const OptionBytes options = optionBytes(state);
+        std::putc(options.first, out);
+        std::putc(options.second, out);
+        releaseWords(state);
+        if (!loadDictionaries(state, mainPath, shortPath, true)) return;
+        if ((state.textOptions & useDictionary) != 0) {
+            std::putc(state.secondCharset, out);
+            putSuffix(out, state, state.chosenShortDictionary, shortDictionaryPrefixLength,
+                      state.shortSuffixLength);
+            putSuffix(out, state, state.chosenDictionary, mainDictionaryPrefixLength,
+                      state.mainSuffixLength);
+        }
+        BodyEncoder(state, source, length, out).pass();
+        if (!state.encoder.restartRequested) break;
+        // The second pass overwrites the first; the file is not shortened.
+        state.encoder.restartRequested = false;
+        fseeko(out, start, SEEK_SET);
+        fseeko(source, 0, SEEK_SET);
+    }
+    putBigEndian32(out, 0);
+    const int64_t total = ftello(out);
+    fseeko(out, start, SEEK_SET);
+    putBigEndian32(out, uint32_t(total));
+    fseeko(out, total, SEEK_SET);
+}
+
+}  // namespace zelko

@@ -1,0 +1,71 @@
+// The text filter: its life cycle, and the copy of its stream out of the
+// coder when an archive is read.
+#include "text/transform/text_filter.h"
+
+#include "driver/messages.h"
+#include "platform/program_directory.h"
+#include "text/transform/text_decoder.h"
+#include "text/transform/text_encoder.h"
+
+namespace zelko {
+
+TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state)
+    : TextFilter(coder, state, programDirectory() + "./") {}
+
+TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory)
+    : Filter(coder), state(state), directory(std::move(directory)) {
+    state.decoder.decodeState = WrtState::DecodeState::NotStarted;
+    state.decoder.currentTextFilter = this;
+    // One damaged stream must not cut short the intact ones after it.
+    state.corruptionFlag = false;
+}
+
+TextFilter::~TextFilter() {
+    firstDecode = true;
+    state.decoder.decodeState = WrtState::DecodeState::NotStarted;
+    if (state.decoder.currentTextFilter == this) state.decoder.currentTextFilter = nullptr;
+    if (ownCopy != nullptr) std::fclose(ownCopy);
+    ownCopy = nullptr;
+    transformedFile = nullptr;
+}
+
+void TextFilter::encode(FILE* source, int32_t length) {
+    encodeText(state, source, length, transformedFile, directory);
+}
+
+void TextFilter::copyStreamFromCoder() {
+    if (ownCopy != nullptr) std::fclose(ownCopy);
+    ownCopy = std::tmpfile();
+    if (ownCopy == nullptr) {
+        reportSystemError("WRT tmpfile");
+        endRunWithFailure();
+    }
+    uint32_t totalLength = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int c = fetchTransformedByte();
+        std::putc(c, ownCopy);
+        totalLength = totalLength << 8 | uint32_t(c & 255);
+    }
+    const int64_t rest = int64_t(int32_t(totalLength)) - 4;
+    for (int64_t i = 0; i < rest; ++i) {
+        std::putc(fetchTransformedByte(), ownCopy);
+        showProgress(int32_t(i));
+    }
+    if (std::fflush(ownCopy) != 0 || std::ferror(ownCopy)) {
+        reportSystemError("WRT tmpfile");
+        endRunWithFailure();
+    }
+    std::rewind(ownCopy);
+    transformedFile = ownCopy;
+}
+
+int TextFilter::decode() {
+    if (firstDecode) {
+        if (transformedFile == nullptr) copyStreamFromCoder();
+        firstDecode = false;
+    }
+    state.decoder.currentTextFilter = this;
+    return decodeText(state, directory);
+}
+
+}  // namespace zelko

@@ -1,0 +1,36 @@
+// The filter of text files (types 3 and 4): the word-replacing transform.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "driver/filter.h"
+#include "text/dictionary/wrt_state.h"
+
+namespace zelko {
+
+class TextFilter : public Filter {
+  public:
+    // Makes itself the filter the text decoder fetches from, with the decoder
+    // not started and no corruption noted. Dictionaries are looked up in
+    // directory, by default the program's own.
+    explicit TextFilter(ArithmeticCoder* coder, WrtState& state = wrtState);
+    TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory);
+    ~TextFilter() override;
+
+    void encode(FILE* source, int32_t length) override;
+    // On the first call while an archive is read, copies the whole stream out
+    // of the coder into ownCopy and reads it from there.
+    int decode() override;
+
+    FILE* ownCopy = nullptr;
+    bool firstDecode = true;
+
+  private:
+    void copyStreamFromCoder();
+
+    WrtState& state;
+    std::string directory;  // ends in '/'
+};
+
+}  // namespace zelko
