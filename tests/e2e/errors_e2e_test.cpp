@@ -107,22 +107,6 @@ TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
     EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"/proc/version", ""}}));
 }
 
-TEST(Errors, CodedLevelsAreRefusedUntilAvailable) {
-    TempDir dir;
-    dir.write("x", "abc");
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-5", "a.zk", "x"}, {"a.zk", "x"}}) {
-        RunResult r = runZelko(args, {dir.path()});
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
-        EXPECT_FALSE(dir.exists("a.zk"));
-    }
-    dir.write("b.zk", "zelko -5\r\n3\tx\r\n\x1a...");
-    RunResult r = runZelko({"b.zk"}, {dir.path()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("not available"), std::string::npos) << r.err;
-}
-
 TEST(Errors, FullDiskWhileWritingTheArchive) {
     TempDir dir;
     // The limit lets the built-in dictionary (398,210 bytes) be written first;

@@ -12,6 +12,7 @@
 #include "coder/coder.h"
 #include "driver/filter_selection.h"
 #include "model/bit_context.h"
+#include "model/model_test_support.h"
 #include "support/windows_executables.h"
 
 namespace zelko {
@@ -249,7 +250,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         SCOPED_TRACE(level);
         FILE* archive = std::tmpfile();
         ASSERT_NE(archive, nullptr);
-        bitContext.reset(level);
+        resetModels(level);  // the reader starts from the state the writer started from
         ArithmeticCoder writer;
         writer.start(Encoding, archive);
         for (const Bytes& file : files) {
@@ -258,7 +259,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         writer.finish();
 
         std::rewind(archive);
-        bitContext.reset(level);
+        resetModels(level);
         ArithmeticCoder reader;
         reader.start(Decoding, archive);
         for (const Bytes& file : files) {

@@ -1,0 +1,33 @@
+// Follower model: the bytes that followed the last byte, and the last two
+// bytes, at their previous occurrences.
+#pragma once
+
+#include <cstdint>
+
+#include "model/primitives/hashed_history_map.h"
+
+namespace zelko {
+
+class LogitMixer;
+
+class FollowerModel {
+  public:
+    static constexpr int kContexts = 5;
+
+    // Sized from bitContext.memUnit.
+    FollowerModel();
+
+    // Registers the contexts at bit position 0 and adds 30 inputs every bit.
+    void step(LogitMixer& mixer);
+
+    uint32_t byteFollowers(int byte) const { return byteFollowers_[byte]; }
+    uint16_t pairFollowers(int pair) const { return pairFollowers_[pair]; }
+    HashedHistoryMap& map() { return map_; }
+
+  private:
+    HashedHistoryMap map_;
+    uint32_t byteFollowers_[256] = {};    // last four followers, newest in bits 0..7
+    uint16_t pairFollowers_[65536] = {};  // last two followers of (older << 8 | newer)
+};
+
+}  // namespace zelko

@@ -1,0 +1,27 @@
+// Gapped model: contexts of earlier bytes with gaps between them or with
+// their low bits masked off, and each of the last eight bytes alone.
+#pragma once
+
+#include "model/primitives/hashed_history_map.h"
+
+namespace zelko {
+
+class LogitMixer;
+
+class GappedModel {
+  public:
+    // Sized from bitContext.memUnit.
+    GappedModel();
+
+    // Registers the contexts at bit position 0 and adds 114 inputs every bit.
+    void step(LogitMixer& mixer);
+
+    HashedHistoryMap& pairMap() { return pairMap_; }
+    HashedHistoryMap& singleByteMap() { return singleByteMap_; }
+
+  private:
+    HashedHistoryMap pairMap_;        // 11 gapped and masked contexts
+    HashedHistoryMap singleByteMap_;  // the last eight bytes, one context each
+};
+
+}  // namespace zelko

@@ -1,0 +1,40 @@
+// Match model: finds the most recent earlier occurrence of the last bytes in
+// the history buffer and predicts that the byte that followed then follows again.
+#pragma once
+
+#include <cstdint>
+
+#include "model/primitives/aligned_array.h"
+
+namespace zelko {
+
+class LogitMixer;
+
+class HistoryMatchModel {
+  public:
+    // Sized from bitContext.memUnit.
+    HistoryMatchModel();
+
+    // Adds two inputs for the next bit; returns the match length recorded at
+    // the last byte boundary.
+    int step(LogitMixer& mixer);
+
+    static constexpr int kMaxLength = 2047;
+
+    int32_t matchPointer() const { return matchPointer_; }
+    int32_t matchLength() const { return matchLength_; }
+    int32_t recordedLength() const { return recordedLength_; }
+    uint32_t matchHash() const { return matchHash_; }
+
+  private:
+    void findOrContinue();
+
+    AlignedArray<int32_t> matchTable_;  // bytesCoded when each hash was last seen
+    uint32_t hashMask_;
+    uint32_t matchHash_ = 0;
+    int32_t matchPointer_ = 0;
+    int32_t matchLength_ = 0;
+    int32_t recordedLength_ = 0;
+};
+
+}  // namespace zelko

@@ -1,0 +1,93 @@
+// Model ensemble: order hashes and their registration in the main map and the
+// run tables, the level-4 models, the long-match shortcut and the weight-set
+// selections.
+#include "model/model_ensemble.h"
+
+#include <algorithm>
+
+#include "model/bit_context.h"
+
+namespace zelko {
+
+ModelEnsemble::ModelEnsemble()
+    : mainMap_(32 * bitContext.memUnit, 9),
+      runTables_{ByteRunTable(bitContext.memUnit / 4), ByteRunTable(bitContext.memUnit / 4),
+                 ByteRunTable(bitContext.memUnit / 4)},
+      runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
+      mixer_(512, 9744, 7, 128) {
+    if (bitContext.level >= 4) {
+        gapped_ = std::make_unique<GappedModel>();
+        recurrence_ = std::make_unique<RecurrenceModel>();
+        wordLine_ = std::make_unique<WordLineModel>();
+        follower_ = std::make_unique<FollowerModel>();
+    }
+}
+
+void ModelEnsemble::registerOrderContexts(int c1) {
+    for (int k = 14; k >= 1; --k) orderHash_[k] = orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
+    for (int k = 0; k <= 6; ++k) mainMap_.setContext(orderHash_[k]);
+    static constexpr int kRunOrders[3] = {7, 10, 12};
+    for (int t = 0; t < 3; ++t) {
+        runTables_[t].update(runEntry_[t], c1);
+        runEntry_[t] = runTables_[t].lookupRun(orderHash_[kRunOrders[t]]);
+        // The order-8 context is registered between the first two run tables.
+        if (t == 0) mainMap_.setContext(orderHash_[8]);
+    }
+    mainMap_.setContext(orderHash_[14]);
+}
+
+void ModelEnsemble::selectWeightSets(int knownContexts) {
+    const BitContext& bc = bitContext;
+    int c0 = bc.partialByte;
+    int b = bc.bitPosition;
+    int c1 = foldSeparators(bc.byteBack(1));
+    int c2 = foldSeparators(bc.byteBack(2));
+    int c3 = bc.byteBack(3);
+    int top = int(bc.lastBytes >> 31);
+    int spaces = wordLine_ ? int(wordLine_->spaceCount()) : 0;
+    uint32_t letters = wordLine_ ? wordLine_->letterMask() : 0;
+    int current = (c0 << (8 - b)) & 255;  // the bits of this byte so far, at the top
+
+    mixer_.selectWeightSet(
+        std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7), 1024);
+    mixer_.selectWeightSet(c1 * 8 + (b >= 2 ? c0 >> (b - 2) : c2 >> 6), 2048);
+    mixer_.selectWeightSet((((c0 << 2) + (c1 >> 6)) & 1022) + (c2 >> 7), 1024);
+    mixer_.selectWeightSet((c3 & 128) + ((c2 >> 5) + top * 8) * 8 + (c1 >> 5), 256);
+    int d;
+    if (b == 0) {
+        d = (c1 & 240) + (c2 >> 6) * 4 + top * 2 + (c3 >> 7);
+    } else {
+        int t = c0 << (8 - b);
+        if (b == 1) t += c3 >> 1;
+        d = (t & 192) + (std::min(b, 5) * 32 + (c2 >> 5)) * 8 + (c1 >> 5);
+    }
+    mixer_.selectWeightSet(d, 1536);
+    mixer_.selectWeightSet(std::min(b, 6) * 256 + (c1 >> b) + current, 1792);
+    mixer_.selectWeightSet(b * 256 + current + int(letters & (255u >> b)), 2048);
+}
+
+int ModelEnsemble::predictNext() {
+    const BitContext& bc = bitContext;
+    int b = bc.bitPosition;
+    int c1 = bc.byteBack(1);
+    mixer_.trainWeights();
+    mixer_.addInput(256);
+    if (matchModel_.step(mixer_) > kLongMatch) {
+        mixer_.selectWeightSet(0, 8);
+        return mixer_.mixOutput();
+    }
+    if (b == 0) registerOrderContexts(c1);
+    int known = mainMap_.predictBit(mixer_, bc.partialByte, b, c1, bc.codedBit);
+    for (int t = 0; t < 3; ++t)
+        mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));
+    if (gapped_) {
+        gapped_->step(mixer_);
+        recurrence_->step(mixer_);
+        wordLine_->step(mixer_);
+        follower_->step(mixer_);
+    }
+    selectWeightSets(known);
+    return mixer_.mixOutput();
+}
+
+}  // namespace zelko

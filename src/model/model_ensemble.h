@@ -1,0 +1,61 @@
+// Model ensemble: runs every context model for each bit, selects seven
+// mixer weight sets from small contexts and returns the mixed probability.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/follower_model.h"
+#include "model/gapped_model.h"
+#include "model/history_match_model.h"
+#include "model/primitives/byte_run_table.h"
+#include "model/primitives/hashed_history_map.h"
+#include "model/primitives/logit_mixer.h"
+#include "model/recurrence_model.h"
+#include "model/word_line_model.h"
+
+namespace zelko {
+
+// Line feeds and spaces read like the byte 16 in the contexts that select
+// weight sets and refiners, so that text lines share them.
+inline int foldSeparators(int c) { return (c == 10 || c == 32) ? 16 : c; }
+
+class ModelEnsemble {
+  public:
+    // Creates every table for bitContext.level and memUnit, in the order the
+    // models first run; members are released in the reverse order.
+    ModelEnsemble();
+
+    // Called once per bit after the bit context has advanced: the models
+    // learn codedBit and predict the next bit, 0..4095.
+    int predictNext();
+
+    // A match recorded longer than this takes the whole byte past every
+    // model but the match model.
+    static constexpr int kLongMatch = 1024;
+
+    uint32_t orderHash(int k) const { return orderHash_[k]; }
+    int32_t runEntry(int t) const { return runEntry_[t]; }
+    ByteRunTable& runTable(int t) { return runTables_[t]; }
+    HashedHistoryMap& mainMap() { return mainMap_; }
+    HistoryMatchModel& matchModel() { return matchModel_; }
+    WordLineModel* wordLineModel() { return wordLine_.get(); }
+    const LogitMixer& mixer() const { return mixer_; }
+
+  private:
+    void registerOrderContexts(int c1);
+    void selectWeightSets(int knownContexts);
+
+    HashedHistoryMap mainMap_;
+    ByteRunTable runTables_[3];
+    int32_t runEntry_[3];
+    LogitMixer mixer_;
+    HistoryMatchModel matchModel_;
+    std::unique_ptr<GappedModel> gapped_;
+    std::unique_ptr<RecurrenceModel> recurrence_;
+    std::unique_ptr<WordLineModel> wordLine_;
+    std::unique_ptr<FollowerModel> follower_;
+    uint32_t orderHash_[15] = {};  // hash of the last k bytes; entry 0 stays 0
+};
+
+}  // namespace zelko

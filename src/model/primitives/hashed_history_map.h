@@ -1,0 +1,78 @@
+// Hashed context map: bit histories of hashed contexts in 64-byte buckets of
+// seven slots, with a byte run per context, turned into six mixer inputs each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/primitives/aligned_array.h"
+#include "model/primitives/bit_history.h"
+
+namespace zelko {
+
+class LogitMixer;
+
+// Found at bit position 0, 2 or 5, a slot serves three bit positions: byte 0
+// holds the first state (and is the slot's priority), bytes 1..2 the second,
+// bytes 3..6 the third; a bit-position-0 slot keeps its run count in byte 3
+// and its run byte in byte 4 instead.
+struct HistorySlot {
+    uint8_t bytes[7];
+};
+
+struct HistoryBucket {
+    uint16_t checks[7];  // checksum of the context owning each slot
+    uint8_t recency;     // low half: slot used last; high half: the one before
+    HistorySlot slots[7];
+};
+static_assert(sizeof(HistoryBucket) == 64, "a bucket is one cache line");
+
+class HashedHistoryMap {
+  public:
+    // References into the bucket storage are byte offsets; this one is none.
+    static constexpr uint32_t kNone = 0xffffffffu;
+
+    // tableBytes is a power of two, at least 64; contexts is fixed.
+    HashedHistoryMap(int32_t tableBytes, int contexts);
+
+    // Registers one of the byte's contexts; called exactly `contexts` times
+    // at bit position 0, before predictBit.
+    void setContext(uint32_t h);
+
+    // Learns bit y into every registered context, moves to the histories of
+    // the next bit and adds six inputs per context. Returns how many contexts
+    // have a non-zero state.
+    int predictBit(LogitMixer& mixer, int c0, int b, int c1, int y);
+
+    // Offset of byte 0 of the slot with checksum k in bucket n, claiming the
+    // weakest slot that was not among the two used last when k is absent.
+    uint32_t findSlot(uint32_t n, uint16_t k);
+
+    HistoryBucket& bucket(uint32_t n) { return buckets_[n]; }
+    uint8_t& byteAt(uint32_t offset) { return bytes_[offset]; }
+    static uint32_t slotOffset(uint32_t n, int j) { return n * 64 + 15 + 7 * uint32_t(j); }
+    uint32_t bucketCount() const { return bucketMask_ + 1; }
+    int contextCount() const { return contextCount_; }
+    int contextsSet() const { return contextsSet_; }
+    uint32_t contextHash(int i) const { return contextHash_[i]; }
+    uint32_t statePointer(int i) const { return statePointer_[i]; }
+    uint32_t runPointer(int i) const { return runPointer_[i]; }
+
+  private:
+    void moveStatePointer(int i, int c0, int b, int c1);
+    void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);
+    void updateRun(uint32_t runOffset, int c1);
+
+    int32_t contextCount_;
+    AlignedArray<HistoryBucket, 64> buckets_;
+    AlignedArray<uint32_t> statePointer_;
+    AlignedArray<uint32_t> slotStart_;
+    AlignedArray<uint32_t> contextHash_;
+    AlignedArray<uint32_t> runPointer_;
+    std::unique_ptr<HistoryProbabilityTable[]> tables_;
+    int32_t contextsSet_ = 0;
+    uint32_t bucketMask_;
+    uint8_t* bytes_;
+};
+
+}  // namespace zelko

@@ -1,0 +1,37 @@
+// Recurrence model: how far back the last byte and the last byte pair
+// occurred before, so that a byte recurring at a fixed distance gives a
+// constant context.
+#pragma once
+
+#include <cstdint>
+
+#include "model/primitives/hashed_history_map.h"
+
+namespace zelko {
+
+class LogitMixer;
+
+class RecurrenceModel {
+  public:
+    static constexpr int kContexts = 6;
+
+    RecurrenceModel();
+
+    // Registers the contexts at bit position 0 and adds 36 inputs every bit.
+    void step(LogitMixer& mixer);
+
+    // The distance scale of pair recurrences: 0..255 below 65536, 256..383
+    // up to 16777215, 384..511 above.
+    static uint32_t scaledDistance(uint32_t d);
+
+    int32_t lastSeen(int byte) const { return lastSeen_[byte]; }
+    int32_t lastPairSeen(int pair) const { return lastPairSeen_[pair]; }
+    HashedHistoryMap& map() { return map_; }
+
+  private:
+    HashedHistoryMap map_;
+    int32_t lastSeen_[256] = {};        // bytesCoded after each byte value's last occurrence
+    int32_t lastPairSeen_[65536] = {};  // the same for each pair of last two bytes
+};
+
+}  // namespace zelko
