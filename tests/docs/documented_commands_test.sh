@@ -84,5 +84,6 @@ files=$(find docs -type f | wc -l)
 diff -r docs elsewhere/docs || fail "the extracted tree differs"
 if [ "$mode" = readme ]; then
     [ -x home/.local/bin/zelko ] || fail "zelko was not installed under ~/.local"
-    grep -q 'ZELKO(1)' "$work"/*.log || fail "man zelko did not show the installed page"
+    # Both man commands, the source tree's page and the installed one.
+    [ "$(cat "$work"/*.log | grep -c '^ZELKO(1) ')" -ge 2 ] || fail "man did not show both pages"
 fi
