@@ -250,7 +250,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         SCOPED_TRACE(level);
         FILE* archive = std::tmpfile();
         ASSERT_NE(archive, nullptr);
-        resetModels(level);  // the reader starts from the state the writer started from
+        resetModels(level);
         ArithmeticCoder writer;
         writer.start(Encoding, archive);
         for (const Bytes& file : files) {
@@ -259,7 +259,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         writer.finish();
 
         std::rewind(archive);
-        resetModels(level);
+        resetModels(level);  // the reader's models start as the writer's did
         ArithmeticCoder reader;
         reader.start(Decoding, archive);
         for (const Bytes& file : files) {
