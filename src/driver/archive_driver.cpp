@@ -14,7 +14,6 @@
 
 #include "coder/coder.h"
 #include "driver/archive_header.h"
-#include "driver/coded_levels.h"
 #include "driver/filter_selection.h"
 #include "driver/list_line.h"
 #include "driver/messages.h"
@@ -50,14 +49,12 @@ class ArchiveRun {
         archive_ = std::fopen(name_.c_str(), "rb");
         creating_ = archive_ == nullptr;
         if (creating_) {
-            if (!levelAvailable(commandLine_.levelCharacter - '0')) return 1;
             writeTextPart();
             archive_ = std::fopen(name_.c_str(), "r+b");
         }
         if (archive_ == nullptr) failWithSystemError(name_);
 
         int level = checkHeader();
-        if (!creating_ && !levelAvailable(level)) return 1;
         startModelRun(level);
         listPosition_ = ftello(archive_);
         findDataRegion();

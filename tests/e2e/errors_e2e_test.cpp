@@ -110,7 +110,7 @@ TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
 TEST(Errors, FullDiskWhileWritingTheArchive) {
     TempDir dir;
     // The limit lets the built-in dictionary (398,210 bytes) be written first;
-    // a .tar name keeps the file away from the text transform.
+    // a .tar file is stored as it is, with no temporary form.
     dir.write("big.tar", std::string(600000, 'b'));
     RunResult r = runZelko({"-0", "a.zk", "big.tar"}, {dir.path(), {}, 500000});
     EXPECT_EQ(r.exitCode, 1);

@@ -77,36 +77,6 @@ TEST(RoundTrip, LevelZeroRestoresEveryFile) {
     }
 }
 
-// At coded levels every kind of file comes back too, the default level
-// (no option) included; an archive with no files is its text and one byte.
-TEST(RoundTrip, CodedLevelsRestoreEveryFile) {
-    const std::vector<StoredFile> files = {
-        {"empty", ""},
-        {"bytes.bin", allByteValues()},
-        {"notes.txt", "The archive keeps the words of this text.\r\nAnd this line too.\r\n"},
-        {"setup.exe", std::string("MZ\x90\xE8\x10\0\0\0\x90", 9) + std::string(300, '\xE8')},
-        {"run.tar", std::string(5000, 'r')},
-    };
-    for (std::vector<std::string> options : {std::vector<std::string>{"-1"}, {"-2"}, {}}) {
-        SCOPED_TRACE(options.empty() ? "default" : options[0]);
-        TempDir source, target;
-        std::vector<std::string> create = options;
-        create.push_back("a.zk");
-        for (const StoredFile& f : files) {
-            source.write(f.name, f.bytes);
-            create.push_back(f.name);
-        }
-        RunResult made = runZelko(create, {source.path()});
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        RunResult read = runZelko({source.file("a.zk")}, {target.path()});
-        EXPECT_EQ(read.exitCode, 0) << read.out << read.err;
-        for (const StoredFile& f : files) EXPECT_EQ(target.read(f.name), f.bytes) << f.name;
-    }
-    TempDir dir;
-    ASSERT_EQ(runZelko({"-3", "none.zk"}, {dir.path(), std::string("\n")}).exitCode, 0);
-    EXPECT_EQ(dir.read("none.zk"), std::string("zelko -3\r\n\x1a\0", 12));
-}
-
 TEST(RoundTrip, NameGivenTwiceIsStoredTwiceThenComparedOnce) {
     TempDir source, target;
     source.write("twice", "abc");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/large_level_lock.h"
 #include "support/zelko_run.h"
 
 namespace zelko::test {
@@ -101,6 +102,38 @@ TEST(TextTransformEndToEnd, MixedSetStoredInKeyOrderAndRestoredElsewhere) {
     for (const StoredFile& f : files)
         EXPECT_NE(lineOf(compared.out, f.name).find("identical"), std::string::npos)
             << compared.out;
+}
+
+TEST(TextTransformEndToEnd, CodedLevelsRestoreTextAmongOtherFiles) {
+    const std::string prose = fileText("/usr/share/common-licenses/GPL-3");
+    const std::vector<StoredFile> files = {
+        {"gpl.txt", prose},
+        {"page.html", markup()},
+        {"cafe.txt", accented()},
+        {"crlf.txt", "First line\r\nSecond LINE, the end.\r\n"},
+        {"controls", std::string("a\x06\x07\x08\x0C\x0E\x40\x80\xFF\0z", 11)},
+        {"setup.exe", smallExe},
+        {"data.tar", allByteValues()},
+    };
+    for (int level : {4, 8}) {
+        SCOPED_TRACE(level);
+        std::unique_ptr<LargeLevelLock> lock;
+        if (isLargeLevel(level)) lock = std::make_unique<LargeLevelLock>();
+        TempDir dir;
+        std::vector<std::string> arguments = {"-" + std::to_string(level), "a.zk"};
+        for (const StoredFile& f : files) {
+            dir.write("src/" + f.name, f.bytes);
+            arguments.push_back(f.name);
+        }
+        RunResult made = runZelko(arguments, {dir.file("src")});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_NE(lineOf(made.out, "gpl.txt").find(" (text) "), std::string::npos) << made.out;
+        std::string out = dir.makeDirectory("out");
+        RunResult extracted = runZelko({"../src/a.zk"}, {out});
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.out << extracted.err;
+        for (const StoredFile& f : files)
+            EXPECT_TRUE(dir.read("out/" + f.name) == f.bytes) << f.name;
+    }
 }
 
 TEST(TextTransformEndToEnd, FormsThatVerificationRejectsAreStoredAsTheyAre) {

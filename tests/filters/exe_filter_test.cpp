@@ -12,7 +12,7 @@
 #include "coder/coder.h"
 #include "driver/filter_selection.h"
 #include "model/bit_context.h"
-#include "model/model_state.h"
+#include "model/model_test_support.h"
 #include "support/windows_executables.h"
 
 namespace zelko {
@@ -250,8 +250,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         SCOPED_TRACE(level);
         FILE* archive = std::tmpfile();
         ASSERT_NE(archive, nullptr);
-        // Each direction starts from fresh models, as a run of the program does.
-        startModelRun(level);
+        resetModels(level);
         ArithmeticCoder writer;
         writer.start(Encoding, archive);
         for (const Bytes& file : files) {
@@ -260,7 +259,7 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         writer.finish();
 
         std::rewind(archive);
-        startModelRun(level);
+        resetModels(level);  // the reader's models start as the writer's did
         ArithmeticCoder reader;
         reader.start(Decoding, archive);
         for (const Bytes& file : files) {

@@ -14,24 +14,27 @@ namespace {
 const std::string kPattern = "QWERTYUIOPASDFGHJKLZ";
 
 TEST(HistoryMatchModel, RepeatFoundAfterSixBytesPredictsTheNextByte) {
-    ModelDriver<HistoryMatchModel> d(1);
-    d.bytes(kPattern);
-    d.bytes(kPattern.substr(0, 5));
-    EXPECT_EQ(d.model.matchLength(), 0);
-    d.bytes(kPattern.substr(5, 1));
-    // Six bytes agree; the byte before them (buffer start, 0) does not.
-    EXPECT_EQ(d.model.matchLength(), 6);
-    EXPECT_EQ(d.returned, 6);
-    EXPECT_EQ(d.model.matchPointer(), 6);
-    // 'U' = 0101 0101: the first bit predicted is a 0.
-    EXPECT_EQ(d.input(0), -4 * scaledLog(6));
-    EXPECT_EQ(d.input(1), -6 * 4 * 16);
-    d.bit(0);
-    EXPECT_EQ(d.input(0), 4 * scaledLog(6));
-    EXPECT_EQ(d.input(1), 6 * 4 * 16);
-    for (int i = 6; i >= 0; --i) d.bit(('U' >> i) & 1);
-    EXPECT_EQ(d.model.matchLength(), 7);
-    EXPECT_EQ(d.returned, 7);
+    for (uint32_t start : {0u, 0x7ffffff0u}) {  // the second run passes 2^31 bytes
+        ModelDriver<HistoryMatchModel> d(1);
+        d.startAt(start);
+        d.bytes(kPattern);
+        d.bytes(kPattern.substr(0, 5));
+        EXPECT_EQ(d.model.matchLength(), 0);
+        d.bytes(kPattern.substr(5, 1));
+        // Six bytes agree; the byte before them (buffer start, 0) does not.
+        EXPECT_EQ(d.model.matchLength(), 6);
+        EXPECT_EQ(d.returned, 6);
+        EXPECT_EQ(d.model.matchPointer(), int32_t(start + 6));
+        // 'U' = 0101 0101: the first bit predicted is a 0.
+        EXPECT_EQ(d.input(0), -4 * scaledLog(6));
+        EXPECT_EQ(d.input(1), -6 * 4 * 16);
+        d.bit(0);
+        EXPECT_EQ(d.input(0), 4 * scaledLog(6));
+        EXPECT_EQ(d.input(1), 6 * 4 * 16);
+        for (int i = 6; i >= 0; --i) d.bit(('U' >> i) & 1);
+        EXPECT_EQ(d.model.matchLength(), 7);
+        EXPECT_EQ(d.returned, 7);
+    }
 }
 
 TEST(HistoryMatchModel, MatchDroppedMidByteStillReportsTheRecordedLength) {

@@ -93,6 +93,9 @@ class ModelDriver {
     void bytes(const std::string& text) {
         for (char c : text) byte(uint8_t(c));
     }
+    // Continues as if `coded` bytes had gone before (the history buffer
+    // keeps zeros), to run across the sign change of the 32-bit counter.
+    void startAt(uint32_t coded) { bitContext.bytesCoded = int32_t(coded); }
 
     Model model;
     int input(int i) const { return inputs_[i]; }

@@ -24,16 +24,19 @@ TEST(RecurrenceModel, ContextsFromByteAndPairDistances) {
     struct Case {
         std::string text;
         uint32_t d1, d2;  // distances of the last byte and of the last pair
+        uint32_t start = 0;
     };
     for (const Case& c : {
              Case{"ab", 2, 2},                 // never seen: d1 = min(P, 255) and d2 = P
              Case{"x1234567x1234567x", 8, 8},  // 'x' and "7x" recur every 8 bytes
              Case{"xyxxy", 3, 3},
+             Case{"x1234567x1234567x", 8, 8, 0x7ffffff4u},  // across 2^31 bytes
          }) {
         ModelDriver<RecurrenceModel> d(4);
+        d.startAt(c.start);
         d.bytes(c.text);
-        uint32_t p = uint32_t(c.text.size());
-        uint32_t b1 = uint8_t(c.text[p - 1]), b2 = uint8_t(c.text[p - 2]);
+        uint32_t p = c.start + uint32_t(c.text.size());
+        uint32_t b1 = uint8_t(c.text.end()[-1]), b2 = uint8_t(c.text.end()[-2]);
         uint32_t g = uint32_t(scaledLog(int(c.d2)));
         EXPECT_EQ(contextsMatch(d.model.map(), 0,
                                 {(c.d1 >> 2) | (b1 << 8), (g >> 2) | (b2 << 9) | (b1 << 17),

@@ -3,7 +3,10 @@
 // must see the same probabilities as encoding.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "model/model_inputs.h"
+#include "support/large_level_lock.h"
 
 namespace zelko {
 namespace {
@@ -40,16 +43,17 @@ void expectRoundTrip(int level, const Input& input) {
     EXPECT_TRUE(decoded == input.stream) << input.name << " at level " << level;
 }
 
-// The only test that goes above level 6: one test for all levels, so that
-// the large levels run one after another in one process (level 9 alone
-// takes about 3.6 GB).
+// One test for all levels, so that the large levels run one after another;
+// they also wait for any other test at levels 8 and 9.
 TEST(RoundTrip, EveryKindOfInputAtEveryLevel) {
     std::vector<Input> inputs = everyKindOfInput();
     ASSERT_GT(inputs.back().stream.size(), 20000u);  // the machine's files were found
     for (int level = 1; level <= 9; ++level) {
+        std::unique_ptr<test::LargeLevelLock> lock;
+        if (test::isLargeLevel(level)) lock = std::make_unique<test::LargeLevelLock>();
         for (const Input& input : inputs) expectRoundTrip(level, input);
+        modelState.reset();
     }
-    modelState.reset();
 }
 
 TEST(RoundTrip, ArchiveWithNoFilesIsTheSingleFinalByte) {

@@ -56,6 +56,16 @@ TEST(WordLineModel, LinePositionsAndTheColumnContexts) {
               allMatch(4));
 }
 
+TEST(WordLineModel, ColumnCountsFromTheLastNewlineAcrossTheCounterSignChange) {
+    for (uint32_t start : {0u, 0x7ffffffeu}) {
+        ModelDriver<WordLineModel> d(4);
+        d.startAt(start);
+        d.bytes("\nxyz");
+        EXPECT_EQ(d.model.lineStart(), int32_t(start));
+        EXPECT_EQ(contextsMatch(d.model.map(), 18, {(4u << 8) | 'z', 4u}), allMatch(2)) << start;
+    }
+}
+
 TEST(WordLineModel, ColumnSaturatesAt255) {
     ModelDriver<WordLineModel> d(4);
     d.bytes("\n" + std::string(300, '-'));

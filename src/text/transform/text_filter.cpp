@@ -66,7 +66,11 @@ int TextFilter::decode() {
         firstDecode = false;
     }
     state.decoder.currentTextFilter = this;
-    return decodeText(state, directory);
+    // decode is called once per byte of the file: a stream that runs out
+    // first cannot give the file back.
+    const int c = decodeText(state, directory);
+    if (c < 0) restoreFailed = true;
+    return c;
 }
 
 }  // namespace zelko

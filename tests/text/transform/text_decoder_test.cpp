@@ -21,11 +21,11 @@ using testing::streamWithBody;
 
 class TextDecoder : public ::testing::Test {
   protected:
-    // Decodes stream with one call more than the expected output, which must
-    // give -1, and checks that the whole stream was counted.
+    // Decodes stream with as many calls as the text is long, as extraction
+    // does, and checks that the whole stream was counted.
     std::string decodeAll(const std::string& stream, size_t expectedLength) {
-        Decoded d = decodeStream(*state, stream, int64_t(expectedLength) + 1, directory.path());
-        EXPECT_EQ(d.minusOnes, 1) << hexBytes(stream);
+        Decoded d = decodeStream(*state, stream, int64_t(expectedLength), directory.path());
+        EXPECT_EQ(d.minusOnes, 0) << hexBytes(stream);
         EXPECT_EQ(d.fetchCount, int32_t(stream.size())) << hexBytes(stream);
         EXPECT_FALSE(d.restoreFailed);
         return d.bytes;
@@ -131,6 +131,16 @@ TEST_F(TextDecoder, DamagedStreamsAreCorruptAndEndTheBody) {
         EXPECT_EQ(d.minusOnes, int32_t(20 - c.output.size())) << c.what;
         EXPECT_TRUE(d.restoreFailed) << c.what;
     }
+}
+
+TEST_F(TextDecoder, TextShorterThanListedIsNotRestored) {
+    Decoded d;
+    std::string printed =
+        printedBy([&] { d = decodeStream(*state, streamWithBody("\x82"), 5, directory.path()); });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(d.bytes, "the");
+    EXPECT_EQ(d.minusOnes, 2);
+    EXPECT_TRUE(d.restoreFailed);
 }
 
 TEST_F(TextDecoder, NewFilterClearsTheCorruptionOfAnEarlierFile) {

@@ -163,5 +163,28 @@ TEST(TextRoundTripCharsets, FileInAnotherCodePageMatchesTheDictionaryWords) {
     EXPECT_EQ(d.fetchCount, int32_t(stream.size()));
 }
 
+// One codeword can give 255 letters of two UTF-8 bytes each, after a
+// withheld space: far more than the longest built-in word.
+TEST(TextRoundTripCharsets, LongestWordOfTwoByteLettersInOneStep) {
+    ScratchDirectory directory;
+    testing::CharsetLines charsets{};
+    charsets[0] = "\xC9";
+    charsets[1] = "\xE9";
+    const std::string longWord(255, '\xE9');
+    directory.write("temp_QORT_dict2.dic", testing::dictionaryText({longWord}, charsets));
+    auto state = builtInState(testing::detectorOptions);
+    state->dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
+
+    std::string lower;
+    for (int i = 0; i < 255; ++i) lower += "\xC3\xA9";
+    for (const std::string& text : {" " + lower + " ", "x\n " + lower + "\n" + lower}) {
+        std::string stream = testing::encodeText(*state, text, directory.path());
+        ASSERT_LT(stream.size(), 30u) << "the word went in as a codeword";
+        Decoded d = decodeStream(*state, stream, int64_t(text.size()), directory.path());
+        EXPECT_TRUE(d.bytes == text);
+        EXPECT_EQ(d.fetchCount, int32_t(stream.size()));
+    }
+}
+
 }  // namespace
 }  // namespace zelko
