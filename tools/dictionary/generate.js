@@ -14,8 +14,9 @@
 //     ranked by frequency x (length - 3)^beta, the bytes a word is expected to
 //     save; beta and a few swaps at the margin give the exact letter total.
 //  3. Within each tier, words are gathered into groups (hand-made groups of
-//     related words, otherwise words sharing an ending); groups are ordered by
-//     their most frequent word, words within a group by frequency.
+//     related words, otherwise words of one kind, by their Brown tags, sharing
+//     their last letter); groups are ordered by their most frequent word, words
+//     within a group by frequency.  measure.sh measures the effect.
 //  4. The list is loaded the way the program loads dictionaries; any word that
 //     would lose its number by a hash accident is left out and the list is
 //     rebuilt, until only the one intended word goes unnumbered.
@@ -36,6 +37,30 @@ const HASH_MASK = 0x1fffff;
 
 const DEFAULT_OUTPUT = path.resolve(__dirname, '../../src/text/dictionary/built_in_dictionary.dic');
 const MODULES = path.join(__dirname, 'node_modules');
+
+// Choices that shape the list beyond its fixed rules; the defaults make the
+// committed list, and options of the same names try others (for measurement):
+//   --written-weight W   weight of the Brown (written) frequency against SUBTLEXus
+//   --order O            order within a tier: "groups" (related words and shared
+//                        endings) or "frequency" (most frequent first)
+//   --max-group N        largest group of words sharing an ending
+//   --kinds yes|no       whether words sharing an ending are grouped only with
+//                        words of their kind (noun, verb, adjective, adverb or
+//                        other: their most frequent Brown tag)
+// With kinds and no binding limit on a group (WORD_COUNT), a word's group is its
+// kind and its last letter: nouns ending in s, verbs ending in d (past forms) or
+// g (-ing forms), adverbs ending in y, and so on.
+const OPTIONS = {writtenWeight: 0.75, order: 'groups', maxGroup: WORD_COUNT, kinds: 'yes'};
+
+// A word's kind by its most frequent Brown tag ("none" when Brown lacks it).
+const wordKind = new Map();
+function kindOfTag(tag) {
+    if (/^n[nprs]/.test(tag)) return 'noun';
+    if (/^vb/.test(tag)) return 'verb';
+    if (/^jj/.test(tag)) return 'adjective';
+    if (/^rb/.test(tag)) return 'adverb';
+    return 'other';
+}
 
 function fail(message) {
     console.error('generate.js: ' + message);
@@ -71,16 +96,24 @@ function readBrown() {
     const files = fs.readdirSync(dir).filter((f) => /^c[a-r]\d\d$/.test(f)).sort();
     check(files.length === 500, `Brown corpus: expected 500 files, found ${files.length}`);
     const counts = new Map();
+    const kinds = new Map();  // word -> kind -> count
     let total = 0;
     for (const file of files) {
         const text = fs.readFileSync(path.join(dir, file), 'latin1');
         for (const token of text.split(/\s+/)) {
             const slash = token.lastIndexOf('/');
+            const kind = slash > 0 ? kindOfTag(token.slice(slash + 1).toLowerCase()) : 'other';
             for (const run of letterRuns(slash > 0 ? token.slice(0, slash) : token)) {
                 counts.set(run, (counts.get(run) || 0) + 1);
                 total += 1;
+                if (!kinds.has(run)) kinds.set(run, new Map());
+                kinds.get(run).set(kind, (kinds.get(run).get(kind) || 0) + 1);
             }
         }
+    }
+    for (const [word, byKind] of kinds) {
+        const best = [...byKind].sort((x, y) => y[1] - x[1] || (x[0] < y[0] ? -1 : 1))[0];
+        wordKind.set(word, best[0]);
     }
     return {counts, total};
 }
@@ -141,7 +174,8 @@ function rankCandidates() {
         const prior = priorPerMillion(scowl.get(word));
         const written = (b * 1e6) / brown.total + prior;
         const spoken = (s * 1e6) / subtlex.total + prior;
-        ranked.push({word, frequency: Math.exp(0.75 * Math.log(written) + 0.25 * Math.log(spoken))});
+        ranked.push({word, frequency: Math.exp(OPTIONS.writtenWeight * Math.log(written) +
+                                            (1 - OPTIONS.writtenWeight) * Math.log(spoken))});
     }
     ranked.sort((x, y) => y.frequency - x.frequency || byTie(x.word, y.word));
     const frequency = new Map(ranked.map((r) => [r.word, r.frequency]));
@@ -184,12 +218,11 @@ function loadWords(words) {
 
 // ---------------------------------------------------------------- ordering
 
-const MAX_GROUP = 60;
-
 // Orders a tier: related groups and shared-ending groups, the group with the most
 // frequent word first, words in a group by frequency.
 function groupOrder(words, frequency) {
     const byFrequency = (x, y) => frequency.get(y) - frequency.get(x) || byTie(x, y);
+    if (OPTIONS.order === 'frequency') return [...words].sort(byFrequency);
     const present = new Set(words);
     const found = [];
     const grouped = new Set();
@@ -200,21 +233,23 @@ function groupOrder(words, frequency) {
         found.push(members);
     }
     const rest = words.filter((w) => !grouped.has(w));
-    // A word joins the group of its shortest ending that at most MAX_GROUP words
+    // A word joins the group of its shortest ending that at most OPTIONS.maxGroup words
     // of the tier share; such endings partition the tier.
+    // With kinds, an ending is counted and grouped within one kind of word.
+    const kind = (w) => (OPTIONS.kinds === 'yes' ? (wordKind.get(w) || 'none') + ' ' : '');
     const endingCount = new Map();
     for (const w of rest) {
         for (let k = 1; k < w.length; k++) {
-            const e = w.slice(-k);
+            const e = kind(w) + w.slice(-k);
             endingCount.set(e, (endingCount.get(e) || 0) + 1);
         }
     }
     const byEnding = new Map();
     for (const w of rest) {
-        let key = w;
+        let key = kind(w) + w;
         for (let k = 1; k < w.length; k++) {
-            key = w.slice(-k);
-            if (endingCount.get(key) <= MAX_GROUP) break;
+            key = kind(w) + w.slice(-k);
+            if (endingCount.get(key) <= OPTIONS.maxGroup) break;
         }
         if (!byEnding.has(key)) byEnding.set(key, []);
         byEnding.get(key).push(w);
@@ -393,6 +428,15 @@ function main() {
     const checkOnly = args.includes('--check');
     const at = args.indexOf('--output');
     const output = at >= 0 ? path.resolve(args[at + 1]) : DEFAULT_OUTPUT;
+    const option = (name) => (args.indexOf(name) >= 0 ? args[args.indexOf(name) + 1] : undefined);
+    if (option('--written-weight') !== undefined) OPTIONS.writtenWeight = Number(option('--written-weight'));
+    if (option('--order') !== undefined) OPTIONS.order = option('--order');
+    if (option('--max-group') !== undefined) OPTIONS.maxGroup = Number(option('--max-group'));
+    check(OPTIONS.writtenWeight >= 0 && OPTIONS.writtenWeight <= 1, '--written-weight must be 0 to 1');
+    check(['groups', 'frequency'].includes(OPTIONS.order), '--order must be groups or frequency');
+    if (option('--kinds') !== undefined) OPTIONS.kinds = option('--kinds');
+    check(['yes', 'no'].includes(OPTIONS.kinds), '--kinds must be yes or no');
+    check(OPTIONS.maxGroup >= 1, '--max-group must be 1 or more');
 
     const {ranked, frequency, brownTotal, subtlexTotal} = rankCandidates();
     console.log(`Brown: ${brownTotal} tokens; SUBTLEXus: ${subtlexTotal} tokens; ` +
