@@ -20,6 +20,7 @@
 #include "driver/report.h"
 #include "driver/storage_order.h"
 #include "model/bit_context.h"
+#include "platform/byte_io.h"
 #include "platform/file_opening.h"
 #include "platform/wall_clock.h"
 
@@ -83,7 +84,7 @@ class ArchiveRun {
         for (const auto& entry : orderForStorage(namesToStore())) {
             appendListLine(archive_, entry.second, total);
         }
-        std::putc(26, archive_);
+        writeByte(26, archive_);
         if (std::fclose(archive_) != 0) failWithSystemError(name_);
         archive_ = nullptr;
     }
@@ -118,7 +119,7 @@ class ArchiveRun {
             fseeko(archive_, 0, SEEK_END);
             return;
         }
-        for (int c; (c = std::getc(archive_)) != 26;) {
+        for (int c; (c = readByte(archive_)) != 26;) {
             if (c == EOF) {
                 reportError("Archive %s is incomplete\n", name_.c_str());
                 endRunWithFailure();
