@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "model/bit_context.h"
+#include "platform/byte_io.h"
 
 namespace zelko {
 
@@ -15,7 +16,7 @@ enum CoderDirection { Encoding = 0, Decoding = 1 };
 // coded bit after bitContext.codedBit holds it. Tests plug in their own.
 template <class Predictor>
 class BasicArithmeticCoder {
-public:
+  public:
     // Starts coding at the archive's current position. A decoder at a coded
     // level reads its first four bytes now; an encoder writes nothing.
     void start(CoderDirection direction, FILE* archive) {
@@ -46,7 +47,7 @@ public:
         bitContext.codedBit = y;
         predictor_.learn();
         while (((rangeLow_ ^ rangeHigh_) & 0xff000000u) == 0) {
-            if (direction_ == Encoding) std::putc(int(rangeHigh_ >> 24), archive_);
+            if (direction_ == Encoding) writeByte(int(rangeHigh_ >> 24), archive_);
             rangeLow_ <<= 8;
             rangeHigh_ = (rangeHigh_ << 8) | 255;
             if (direction_ == Decoding) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
@@ -57,7 +58,7 @@ public:
     // Encoding only: the low 8 bits of c, most significant bit first.
     void putByte(int c) {
         if (bitContext.level == 0) {
-            std::putc(c & 255, archive_);
+            writeByte(c & 255, archive_);
             return;
         }
         for (int i = 7; i >= 0; --i) codeBit((c >> i) & 1);
@@ -66,7 +67,7 @@ public:
     // Decoding only: 0..255, or -1 at the end of the archive at level 0.
     int getByte() {
         if (bitContext.level == 0) {
-            int c = std::getc(archive_);
+            int c = readByte(archive_);
             if (c == EOF) {
                 ++readsPastEnd_;
                 return -1;
@@ -80,7 +81,8 @@ public:
 
     // Encoding at a coded level: the one final byte, the top of rangeLow.
     void finish() {
-        if (direction_ == Encoding && bitContext.level > 0) std::putc(int(rangeLow_ >> 24), archive_);
+        if (direction_ == Encoding && bitContext.level > 0)
+            writeByte(int(rangeLow_ >> 24), archive_);
     }
 
     Predictor& predictor() { return predictor_; }
@@ -97,9 +99,9 @@ public:
     // final byte, so a complete stream is always read 3 bytes past its end.
     bool pastArchiveEnd() const { return readsPastEnd_ > (bitContext.level > 0 ? 3 : 0); }
 
-private:
+  private:
     uint32_t nextArchiveByte() {
-        int c = std::getc(archive_);
+        int c = readByte(archive_);
         if (c == EOF) {
             ++readsPastEnd_;
             return 255;

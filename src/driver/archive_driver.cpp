@@ -21,6 +21,7 @@
 #include "driver/report.h"
 #include "driver/storage_order.h"
 #include "model/model_state.h"
+#include "platform/byte_io.h"
 #include "platform/file_opening.h"
 #include "platform/wall_clock.h"
 
@@ -94,7 +95,7 @@ class ArchiveRun {
         for (const auto& entry : orderForStorage(namesToStore())) {
             appendListLine(archive_, entry.second, total);
         }
-        std::putc(26, archive_);
+        writeByte(26, archive_);
         if (std::fclose(std::exchange(archive_, nullptr)) != 0) failWithSystemError(name_);
     }
 
@@ -128,7 +129,7 @@ class ArchiveRun {
             fseeko(archive_, 0, SEEK_END);
             return;
         }
-        for (int c; (c = std::getc(archive_)) != 26;) {
+        for (int c; (c = readByte(archive_)) != 26;) {
             if (c == EOF) failIncomplete();
         }
     }

@@ -6,6 +6,7 @@
 
 #include "driver/filter_selection.h"
 #include "driver/messages.h"
+#include "platform/byte_io.h"
 
 namespace zelko {
 
@@ -17,7 +18,7 @@ void showProgress(int32_t i) {
 }
 
 void DefaultFilter::encode(FILE* source, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) std::putc(std::getc(source) & 255, transformedFile);
+    for (int32_t i = 0; i < length; ++i) writeByte(readByte(source) & 255, transformedFile);
 }
 
 namespace {
@@ -29,7 +30,7 @@ struct SourceReader {
     bool endedEarly = false;
 
     int next() {
-        int c = std::getc(source);
+        int c = readByte(source);
         if (c == EOF) endedEarly = true;
         return c;
     }
@@ -37,7 +38,7 @@ struct SourceReader {
         std::rewind(source);
         endedEarly = false;
     }
-    bool heldExactly() { return !endedEarly && std::getc(source) == EOF; }
+    bool heldExactly() { return !endedEarly && readByte(source) == EOF; }
 };
 
 // Stores the source as it is, type 0, padding a short source with 255.
@@ -107,7 +108,7 @@ bool Filter::packFile(FILE* source, int32_t length) {
         coder->putByte(type);
         for (int64_t j = 0; j < formLength; ++j) {
             showProgress(int32_t(j));
-            coder->putByte(std::getc(transformedFile));
+            coder->putByte(readByte(transformedFile));
         }
     } else {
         reader.restart();
@@ -123,7 +124,7 @@ bool Filter::packFile(FILE* source, int32_t length) {
 // is made up, and a damaged size must not make them run on for gigabytes.
 UnpackOutcome Filter::unpackFile(FILE* target, int32_t length) {
     for (int32_t i = 0; i < length && !archiveEnded(); ++i) {
-        std::putc(decode() & 255, target);
+        writeByte(decode() & 255, target);
         showProgress(i);
     }
     if (std::fflush(target) != 0 || std::ferror(target)) return UnpackOutcome::WriteFailed;
@@ -139,7 +140,7 @@ void Filter::compareFile(FILE* existing, int32_t length) {
     bool differs = false;
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
-        int a = differs ? -1 : std::getc(existing);
+        int a = differs ? -1 : readByte(existing);
         if (archiveEnded()) {
             // The archive has nothing more for this file: as at level 0, -1.
             if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
@@ -152,7 +153,7 @@ void Filter::compareFile(FILE* existing, int32_t length) {
         }
     }
     if (differs) return;
-    std::printf(std::getc(existing) == EOF ? "identical  \n" : "file is longer\n");
+    std::printf(readByte(existing) == EOF ? "identical  \n" : "file is longer\n");
 }
 
 void Filter::skipFile(int32_t length) {

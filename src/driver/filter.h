@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "coder/coder.h"
+#include "platform/byte_io.h"
 
 namespace zelko {
 
@@ -25,7 +26,7 @@ enum class UnpackOutcome {
 };
 
 class Filter {
-public:
+  public:
     explicit Filter(ArithmeticCoder* coder) : coder(coder) {}
     Filter(const Filter&) = delete;
     Filter& operator=(const Filter&) = delete;
@@ -42,7 +43,7 @@ public:
     // otherwise from the coder. Counts every byte in fetchCount.
     int fetchTransformedByte() {
         ++fetchCount;
-        if (transformedFile != nullptr) return std::getc(transformedFile);
+        if (transformedFile != nullptr) return readByte(transformedFile);
         return coder->getByte();
     }
 
@@ -68,7 +69,7 @@ public:
 
 // Type 0 and every unknown type: the form is the file itself.
 class DefaultFilter : public Filter {
-public:
+  public:
     using Filter::Filter;
     void encode(FILE* source, int32_t length) override;
     // A -1 means the form ended early (a truncated archive at level 0).

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "filters/exe_filter.h"
+#include "platform/byte_io.h"
 #include "platform/file_opening.h"
 #include "platform/program_directory.h"
 #include "text/dictionary/dictionary_search.h"
@@ -40,7 +41,7 @@ void chooseFilterType(const std::string& name) {
     // Only regular files are read: a directory or a FIFO gets type 0 untouched.
     FILE* file = openRegularFile(name);
     if (file == nullptr) return;
-    if (std::getc(file) == 'M' && std::getc(file) == 'Z') {
+    if (readByte(file) == 'M' && readByte(file) == 'Z') {
         filterSelection.activeFilterType = FilterX86;
     } else if (!excludedFromText(fileExtension(name))) {
         filterSelection.activeFilterType = detectTextFilterType(file);

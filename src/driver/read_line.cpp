@@ -2,12 +2,14 @@
 // as they always have, and longer names are no longer split in two.
 #include "driver/read_line.h"
 
+#include "platform/byte_io.h"
+
 namespace zelko {
 
 std::optional<std::string> readLine(FILE* stream) {
     std::string line;
     for (;;) {
-        int c = std::getc(stream);
+        int c = readByte(stream);
         if (c == EOF || c == 26) return std::nullopt;
         if (c == '\n') return line;
         if (c != '\r') line.push_back(char(c));

@@ -3,13 +3,14 @@
 #include "filters/exe_filter.h"
 
 #include "model/primitives/aligned_array.h"
+#include "platform/byte_io.h"
 
 namespace zelko {
 
 namespace {
 
 void putBigEndian32(uint32_t value, FILE* out) {
-    for (int shift = 24; shift >= 0; shift -= 8) std::putc(int((value >> shift) & 255), out);
+    for (int shift = 24; shift >= 0; shift -= 8) writeByte(int((value >> shift) & 255), out);
 }
 
 // An embedded JPEG starts with this APP0 segment ("JFIF", length 16); code
@@ -21,7 +22,7 @@ constexpr uint32_t jfifLow = 0x4a464946u;
 int32_t findTransformLimit(FILE* source, int32_t length) {
     uint32_t high = 0, low = 0;
     for (int32_t i = 0; i < length; ++i) {
-        uint32_t c = uint32_t(std::getc(source)) & 255u;
+        uint32_t c = uint32_t(readByte(source)) & 255u;
         high = (high << 8) | (low >> 24);
         low = (low << 8) | c;
         if (high == jfifHigh && low == jfifLow) return i - 8;

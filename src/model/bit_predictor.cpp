@@ -7,6 +7,34 @@
 
 namespace zelko {
 
+namespace {
+
+// The refiners' contexts: hashes of the last three bytes, computed once per
+// bit, combined with a partial byte.
+struct RefinerHashes {
+    uint32_t coarseOrderThree, orderThree, orderTwo, c1;
+
+    RefinerHashes() {
+        const BitContext& bc = bitContext;
+        c1 = uint32_t(bc.byteBack(1));
+        uint32_t c2 = uint32_t(bc.byteBack(2));
+        uint32_t c3 = uint32_t(bc.byteBack(3));
+        uint32_t c2s = uint32_t(foldSeparators(int(c2)));
+        uint32_t c3s = uint32_t(foldSeparators(int(c3)));
+        coarseOrderThree = mixHash3(c3s >> 4, c1 & 252, c2s & 248);
+        orderThree = mixHash3(c1, c2, c3);
+        orderTwo = mixHash3(c1, c2, 4294967295u) & 65535;
+    }
+    int coarseOrderThreeContext(uint32_t c0) const {
+        return int((coarseOrderThree ^ (c0 << 4)) & 65535);
+    }
+    int orderThreeContext(uint32_t c0) const { return int((orderThree ^ c0) & 65535); }
+    int orderTwoContext(uint32_t c0) const { return int(orderTwo ^ (c0 << 2)); }
+    int orderOneContext(uint32_t c0) const { return int(c0 | (c1 << 8)); }
+};
+
+}  // namespace
+
 void BitPredictor::learn() {
     PredictorRefiners& stages = modelState.refinersOnFirstUse();
     advanceBitContext();
@@ -18,19 +46,23 @@ void BitPredictor::learn() {
     int p0 = stages.orderZeroRefiner.refine(pr, c0, 8);
     int pr1 = (p0 * 5 + pr * 11 + 8) >> 4;
 
-    uint32_t c1 = uint32_t(bc.byteBack(1));
-    uint32_t c2 = uint32_t(bc.byteBack(2));
-    uint32_t c3 = uint32_t(bc.byteBack(3));
-    uint32_t c2s = uint32_t(foldSeparators(int(c2)));
-    uint32_t c3s = uint32_t(foldSeparators(int(c3)));
+    const RefinerHashes h;
     uint32_t uc0 = uint32_t(c0);
+    int pA = stages.coarseOrderThreeRefiner.refine(pr1, h.coarseOrderThreeContext(uc0), rate);
+    int pB = stages.orderThreeRefiner.refine(pr1, h.orderThreeContext(uc0), rate);
+    int pC = stages.orderTwoRefiner.refine(pr1, h.orderTwoContext(uc0), rate);
+    int pD = stages.orderOneRefiner.refine(pr1, h.orderOneContext(uc0), rate);
 
-    int pA = stages.coarseOrderThreeRefiner.refine(
-        pr1, int((mixHash3(c3s >> 4, c1 & 252, c2s & 248) ^ (uc0 << 4)) & 65535), rate);
-    int pB = stages.orderThreeRefiner.refine(pr1, int((mixHash3(c1, c2, c3) ^ uc0) & 65535), rate);
-    int pC = stages.orderTwoRefiner.refine(
-        pr1, int((mixHash3(c1, c2, 4294967295u) & 65535) ^ (uc0 << 2)), rate);
-    int pD = stages.orderOneRefiner.refine(pr1, int(uc0 | (c1 << 8)), rate);
+    // Within the byte the next partial byte is 2 c0 or 2 c0 + 1: load the
+    // control points of both while the coder and the models run.
+    if (c0 < 128) {
+        for (uint32_t next = uc0 * 2; next <= uc0 * 2 + 1; ++next) {
+            stages.coarseOrderThreeRefiner.prefetchContext(h.coarseOrderThreeContext(next));
+            stages.orderThreeRefiner.prefetchContext(h.orderThreeContext(next));
+            stages.orderTwoRefiner.prefetchContext(h.orderTwoContext(next));
+            stages.orderOneRefiner.prefetchContext(h.orderOneContext(next));
+        }
+    }
 
     probability_ = (3 * (pA + pD + 2 * pB) + 4 * pC + 8) >> 4;
 }

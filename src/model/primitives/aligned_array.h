@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace zelko {
 
 // Raised when a table cannot be allocated. Nothing catches it: the run ends.
@@ -15,10 +17,28 @@ struct OutOfMemory : std::runtime_error {
     OutOfMemory() : std::runtime_error("Out of memory") {}
 };
 
+// Asks the kernel to back the whole 2 MB pages inside a large block with huge
+// pages: the model tables are probed at random, and with 4 KB pages nearly
+// every probe also misses the address translation cache. Contents and layout
+// stay the same; the plain build leaves it out.
+inline void adviseHugePages(void* block, size_t bytes) {
+#if !defined(ZELKO_PLAIN) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
+    if (bytes < 2 * kHugePage) return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // Allocates bytes zero-filled; throws OutOfMemory on failure.
 inline void* allocateZeroed(size_t bytes) {
     void* block = std::calloc(bytes, 1);
     if (block == nullptr) throw OutOfMemory();
+    adviseHugePages(block, bytes);
     return block;
 }
 

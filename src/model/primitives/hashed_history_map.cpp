@@ -33,6 +33,21 @@ void HashedHistoryMap::setContext(uint32_t h) {
     uint32_t x = h * 123456791u + i;
     x = (x << 16) | (x >> 16);
     contextHash_[i] = x * 987654323u + i;
+    // Its bit-position-0 probe comes with the partial byte 1.
+    prefetchBucket(contextHash_[i] + 1);
+}
+
+// One bit before a probe at bit position 2 or 5 its partial byte is one of
+// 2 c0 and 2 c0 + 1: two neighbouring buckets. A context never completed
+// before probes nothing there.
+void HashedHistoryMap::prefetchNextProbes(int c0, int b) const {
+    if (b != 1 && b != 4) return;
+    for (int i = 0; i < contextsSet_; ++i) {
+        if (bytes_[runPointer_[i]] == 0) continue;
+        uint32_t next = contextHash_[i] + 2 * uint32_t(c0);
+        prefetchBucket(next);
+        prefetchBucket(next + 1);
+    }
 }
 
 uint32_t HashedHistoryMap::findSlot(uint32_t n, uint16_t k) {
@@ -138,6 +153,7 @@ int HashedHistoryMap::predictBit(LogitMixer& mixer, int c0, int b, int c1, int y
         mixer.addInput((noOnes ? p : 0) - (noZeros ? 255 - p : 0));
         if (s > 0) ++known;
     }
+    prefetchNextProbes(c0, b);
     if (b == 7) contextsSet_ = 0;
     return known;
 }

@@ -58,7 +58,18 @@ class HashedHistoryMap {
     uint32_t statePointer(int i) const { return statePointer_[i]; }
     uint32_t runPointer(int i) const { return runPointer_[i]; }
 
+    // Starts loading bucket n into the cache ahead of its probe; the plain
+    // build leaves it out. Only timing depends on it.
+    void prefetchBucket(uint32_t n) const {
+#ifndef ZELKO_PLAIN
+        __builtin_prefetch(&buckets_[n & bucketMask_], 1);
+#else
+        (void)n;
+#endif
+    }
+
   private:
+    void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);
     void updateRun(uint32_t runOffset, int c1);

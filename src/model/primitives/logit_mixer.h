@@ -25,6 +25,7 @@ class LogitMixer {
     // Selects set base + cx, then moves base past this range.
     void selectWeightSet(int cx, int range) {
         selected_[selectedCount_] = base_ + cx;
+        prefetchWeightSet(base_ + cx);
         ++selectedCount_;
         base_ += range;
     }
@@ -44,6 +45,20 @@ class LogitMixer {
     const LogitMixer* finalLayer() const { return finalLayer_.get(); }
 
   private:
+    // Starts loading every cache line of weight set k, so the misses of all
+    // selected sets overlap instead of coming one set at a time in the dot
+    // products; the plain build leaves it out. Only timing depends on it.
+    void prefetchWeightSet(int32_t k) const {
+#ifndef ZELKO_PLAIN
+        const char* set =
+            reinterpret_cast<const char*>(weights_.data() + int64_t(k) * inputCapacity_);
+        for (int32_t offset = 0; offset < inputCapacity_ * 2; offset += 64)
+            __builtin_prefetch(set + offset, 1);
+#else
+        (void)k;
+#endif
+    }
+
     int32_t inputCapacity_;
     int32_t weightSetCount_;
     int32_t selectionCapacity_;

@@ -29,6 +29,17 @@ class ProbabilityRefiner {
         return (points_[index_] * (128 - w) + points_[index_ + 1] * w) >> 11;
     }
 
+    // Starts loading the 33 control points of context cx ahead of the call
+    // that reads them; the plain build leaves it out. Only timing depends on it.
+    void prefetchContext(int cx) const {
+#ifndef ZELKO_PLAIN
+        __builtin_prefetch(points_.data() + cx * 33, 1);
+        __builtin_prefetch(points_.data() + cx * 33 + 32, 1);
+#else
+        (void)cx;
+#endif
+    }
+
     int contexts() const { return contexts_; }
     // Control point k (0..32) of context cx, probability of a 1 times 65536.
     int point(int cx, int k) const { return points_[cx * 33 + k]; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/word_table.h"
 #include "text/transform/byte_classes.h"
@@ -31,10 +32,10 @@ DictionaryPlace splitPath(const std::string& path) {
 // Skips line 1's number: spaces, tabs and line ends, a sign, then digits.
 void skipNumber(FILE* file) {
     int c;
-    do c = std::getc(file);
+    do c = readByte(file);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    if (c == '+' || c == '-') c = std::getc(file);
-    while (c >= '0' && c <= '9') c = std::getc(file);
+    if (c == '+' || c == '-') c = readByte(file);
+    while (c >= '0' && c <= '9') c = readByte(file);
     if (c != EOF) std::ungetc(c, file);
 }
 
@@ -176,7 +177,7 @@ bool loadFiles(WrtState& state, const DictionaryPlace* first, const DictionaryPl
 }
 
 bool readHeaderByte(FILE* stream, int32_t& value) {
-    int c = std::getc(stream);
+    int c = readByte(stream);
     if (c == EOF) return false;
     value = c;
     return true;
@@ -202,7 +203,7 @@ int32_t readTrailerNumber(FILE* stream) {
     if (fseeko(stream, -4, SEEK_END) != 0) return 0;
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        int c = std::getc(stream);
+        int c = readByte(stream);
         if (c == EOF) return 0;
         value = value << 8 | uint32_t(c);
     }
@@ -211,9 +212,9 @@ int32_t readTrailerNumber(FILE* stream) {
 
 void skipLine(FILE* file) {
     int c;
-    do c = std::getc(file);
+    do c = readByte(file);
     while (c != EOF && c >= 32);
-    if (c == '\r') std::getc(file);
+    if (c == '\r') readByte(file);
 }
 
 int32_t readLetterLine(WrtState& state, FILE* file, int32_t& count, int32_t* positionTable,
@@ -221,7 +222,7 @@ int32_t readLetterLine(WrtState& state, FILE* file, int32_t& count, int32_t* pos
     int32_t weight = 100;
     uint32_t score = 0;
     int c;
-    while ((c = std::getc(file)) != EOF && c > 32) {
+    while ((c = readByte(file)) != EOF && c > 32) {
         if (count <= maxCharsetLetters) ++count;
         if (count <= maxCharsetLetters) {
             letterTable[count] = c;
@@ -230,7 +231,7 @@ int32_t readLetterLine(WrtState& state, FILE* file, int32_t& count, int32_t* pos
         score += uint32_t(state.sampleHistogram[c]) * uint32_t(weight);
         --weight;
     }
-    if (c == '\r') std::getc(file);
+    if (c == '\r') readByte(file);
     return int32_t(score);
 }
 
@@ -243,13 +244,13 @@ int64_t loadWords(WrtState& state, FILE* file, int64_t position) {
         const int64_t start = position;
         int64_t end = start;
         int c;
-        while ((c = std::getc(file)) != EOF && c > 32) {
+        while ((c = readByte(file)) != EOF && c > 32) {
             if (end >= capacity) return start;  // the store is full: as at the end of the file
             int32_t p = convert ? state.lowerPosition[0][c] : 0;
             text[end++] = uint8_t(p > 0 ? state.lowerLetter[5][p] : c);
         }
         if (c == EOF) return start;  // a last word without line end is dropped
-        if (c == '\r') std::getc(file);
+        if (c == '\r') readByte(file);
         const int64_t length = end - start;
         position = start + length / 4 * 4 + 4;
         if (position > capacity) return start;

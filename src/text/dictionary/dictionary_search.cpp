@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_io.h"
 #include "platform/directory_listing.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/dictionary/dictionary_source.h"
@@ -36,9 +37,9 @@ std::string lowerCaseName(const WrtState& state, const std::string& name) {
 bool readWordLine(FILE* file, std::string& line) {
     line.clear();
     int c;
-    while ((c = std::getc(file)) != EOF && c >= 32) line.push_back(char(c));
+    while ((c = readByte(file)) != EOF && c >= 32) line.push_back(char(c));
     if (c == EOF) return false;
-    if (c == '\r') std::getc(file);
+    if (c == '\r') readByte(file);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/byte_io.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/dictionary/dictionary_search.h"
 #include "text/transform/text_options.h"
@@ -71,7 +72,7 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
     for (int32_t i = 0; sampleLength > 0 && i < sampleCount; ++i) {
         fseeko(file, i * step, SEEK_SET);
         int32_t remaining = sampleLength;
-        int ch = std::getc(file);
+        int ch = readByte(file);
         int64_t pos = i * step + 1;
         while (ch != EOF) {
             --remaining;
@@ -79,7 +80,7 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
                 scan.highByteSeen = true;
                 if ((state.textOptions & foldUtf8) != 0) {
                     if (ch == 0xC2 || ch == 0xC3) {
-                        int y = std::getc(file);  // consumed either way; pos does not grow
+                        int y = readByte(file);  // consumed either way; pos does not grow
                         if (y >= 0x80 && y <= 0xBF)
                             ch = (ch - 0xC2) * 64 + y;
                         else
@@ -115,7 +116,7 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
                 wordLength = 0;
                 if (ch == '\r') {
                     // The byte after a CR only takes part in the tests below.
-                    ch = std::getc(file);
+                    ch = readByte(file);
                     ++pos;
                 }
                 if (ch == '\n') {
@@ -125,7 +126,7 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
                     prev = ch;
                 }
             }
-            ch = std::getc(file);
+            ch = readByte(file);
             ++pos;
             if (remaining <= 0) break;
         }

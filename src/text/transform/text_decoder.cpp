@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "platform/byte_io.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/transform/codewords.h"
 #include "text/transform/letter_case.h"
@@ -77,8 +78,8 @@ class StreamDecoder {
         const int64_t start = ftello(stream);
         uint32_t totalLength = 0;
         const bool framed = readBigEndian32(stream, totalLength);
-        const int first = std::getc(stream);
-        const int second = std::getc(stream);
+        const int first = readByte(stream);
+        const int second = readByte(stream);
         if (!framed || first == EOF || second == EOF) return failOpening(true);
         applyOptionBytes(state, first, second);
 

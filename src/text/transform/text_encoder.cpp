@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "platform/byte_io.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/dictionary/word_table.h"
 #include "text/transform/codewords.h"
@@ -55,16 +56,16 @@ class BodyEncoder {
 
   private:
     bool option(int32_t bit) const { return (state.textOptions & bit) != 0; }
-    void put(int b) { std::putc(b, out); }
+    void put(int b) { writeByte(b, out); }
 
     // The next character: a byte, or under foldUtf8 a two-byte sequence of
     // U+0080..U+00FF as 128..255; -1 at the end. Anything else above 127
     // under foldUtf8 asks for a restart without it.
     int readCharacter() {
-        int c = std::getc(source);
+        int c = readByte(source);
         ++e.charIndex;
         if (c > 127 && option(foldUtf8)) {
-            const int second = (c == 194 || c == 195) ? std::getc(source) : -1;
+            const int second = (c == 194 || c == 195) ? readByte(source) : -1;
             if (second < 128 || second > 191) {
                 state.textOptions &= ~foldUtf8;
                 e.restartRequested = true;
@@ -243,12 +244,12 @@ std::optional<std::string> chosenPath(const WrtState& state, int32_t index, int3
 // The suffix of a dictionary's stored name: length bytes after its prefix.
 void putSuffix(FILE* out, const WrtState& state, int32_t index, int32_t prefixLength,
                int32_t length) {
-    std::putc(length, out);
+    writeByte(length, out);
     if (length == 0) return;
     const std::string& name = state.dictionaryFiles[size_t(index)].name;
     for (int32_t i = 0; i < length; ++i) {
         const size_t at = size_t(prefixLength + i);
-        std::putc(at < name.size() ? name[at] : 0, out);
+        writeByte(at < name.size() ? name[at] : 0, out);
     }
 }
 
@@ -267,12 +268,12 @@ void encodeText(WrtState& state, FILE* source, int32_t length, FILE* out,
     for (;;) {
         putBigEndian32(out, 0);
         const OptionBytes options = optionBytes(state);
-        std::putc(options.first, out);
-        std::putc(options.second, out);
+        writeByte(options.first, out);
+        writeByte(options.second, out);
         releaseWords(state);
         if (!loadDictionaries(state, mainPath, shortPath, true)) return;
         if ((state.textOptions & useDictionary) != 0) {
-            std::putc(state.secondCharset, out);
+            writeByte(state.secondCharset, out);
             putSuffix(out, state, state.chosenShortDictionary, shortDictionaryPrefixLength,
                       state.shortSuffixLength);
             putSuffix(out, state, state.chosenDictionary, mainDictionaryPrefixLength,

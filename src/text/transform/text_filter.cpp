@@ -3,6 +3,7 @@
 #include "text/transform/text_filter.h"
 
 #include "driver/messages.h"
+#include "platform/byte_io.h"
 #include "platform/program_directory.h"
 #include "text/transform/text_decoder.h"
 #include "text/transform/text_encoder.h"
@@ -43,13 +44,13 @@ void TextFilter::copyStreamFromCoder() {
     uint32_t totalLength = 0;
     for (int i = 0; i < 4; ++i) {
         const int c = fetchTransformedByte();
-        std::putc(c, ownCopy);
+        writeByte(c, ownCopy);
         totalLength = totalLength << 8 | uint32_t(c & 255);
     }
     const int64_t rest = int64_t(int32_t(totalLength)) - 4;
     // A damaged length may claim gigabytes: the copy ends with the archive.
     for (int64_t i = 0; i < rest && !archiveEnded(); ++i) {
-        std::putc(fetchTransformedByte(), ownCopy);
+        writeByte(fetchTransformedByte(), ownCopy);
         showProgress(int32_t(i));
     }
     if (std::fflush(ownCopy) != 0 || std::ferror(ownCopy)) {
