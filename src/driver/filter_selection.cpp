@@ -5,6 +5,7 @@
 
 #include "filters/exe_filter.h"
 #include "platform/byte_io.h"
+#include "platform/directory_listing.h"
 #include "platform/file_opening.h"
 #include "platform/program_directory.h"
 #include "text/dictionary/dictionary_search.h"
@@ -78,14 +79,7 @@ std::unique_ptr<Filter> selectFilter(const char* name, ArithmeticCoder* coder) {
 }
 
 bool sameTextIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return true;
+    return equalIgnoringAsciiCase(a, b);
 }
 
 int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t chosenShortDictionary,
