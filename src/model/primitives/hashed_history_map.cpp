@@ -54,15 +54,22 @@ uint32_t HashedHistoryMap::findSlot(uint32_t n, uint16_t k) {
     HistoryBucket& bucket = buckets_[n];
     int recency = bucket.recency;
     int newest = recency & 15;
-    int older = recency >> 4;
     if (bucket.checks[newest] == k) return slotOffset(n, newest);
-    int victim = 0;
-    int best = 65535;
     for (int j = 0; j < 7; ++j) {
         if (bucket.checks[j] == k) {
             bucket.recency = uint8_t((recency << 4) | j);
             return slotOffset(n, j);
         }
+    }
+    return claimWeakestSlot(bucket, n, k);
+}
+
+uint32_t HashedHistoryMap::claimWeakestSlot(HistoryBucket& bucket, uint32_t n, uint16_t k) {
+    int newest = bucket.recency & 15;
+    int older = bucket.recency >> 4;
+    int victim = 0;
+    int best = 65535;
+    for (int j = 0; j < 7; ++j) {
         if (j != newest && j != older && bucket.slots[j].bytes[0] < best) {
             victim = j;
             best = bucket.slots[j].bytes[0];
@@ -127,7 +134,7 @@ void HashedHistoryMap::moveStatePointer(int i, int c0, int b, int c1) {
     }
 }
 
-int HashedHistoryMap::predictBit(LogitMixer& mixer, int c0, int b, int c1, int y) {
+int HashedHistoryMap::predictBitReference(LogitMixer& mixer, int c0, int b, int c1, int y) {
     int known = 0;
     for (int i = 0; i < contextsSet_; ++i) {
         if (statePointer_[i] != kNone) {

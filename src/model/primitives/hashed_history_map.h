@@ -42,11 +42,29 @@ class HashedHistoryMap {
     // Learns bit y into every registered context, moves to the histories of
     // the next bit and adds six inputs per context. Returns how many contexts
     // have a non-zero state.
-    int predictBit(LogitMixer& mixer, int c0, int b, int c1, int y);
+    int predictBit(LogitMixer& mixer, int c0, int b, int c1, int y) {
+#ifdef ZELKO_PLAIN
+        return predictBitReference(mixer, c0, b, c1, y);
+#else
+        return predictBitFast(mixer, c0, b, c1, y);
+#endif
+    }
+
+    // predictBit written plainly, every choice made per context: the
+    // reference the specialised walk must match, and the plain build's form.
+    int predictBitReference(LogitMixer& mixer, int c0, int b, int c1, int y);
+
+    // The same walk with the choices that depend only on the bit position
+    // made once per call, the inputs written straight into the mixer and the
+    // slot search comparing all checksums at once. Same memory effects, in the
+    // same order, as the reference.
+    int predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y);
 
     // Offset of byte 0 of the slot with checksum k in bucket n, claiming the
     // weakest slot that was not among the two used last when k is absent.
     uint32_t findSlot(uint32_t n, uint16_t k);
+    // findSlot's claim when k is absent from bucket n.
+    static uint32_t claimWeakestSlot(HistoryBucket& bucket, uint32_t n, uint16_t k);
 
     HistoryBucket& bucket(uint32_t n) { return buckets_[n]; }
     uint8_t& byteAt(uint32_t offset) { return bytes_[offset]; }
@@ -69,6 +87,8 @@ class HashedHistoryMap {
     }
 
   private:
+    template <int Kind>
+    int walk(LogitMixer& mixer, int c0, int b, int c1, int y);
     void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);

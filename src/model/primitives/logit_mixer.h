@@ -22,6 +22,14 @@ class LogitMixer {
         ++inputCount_;
     }
 
+    // Room for the next count inputs, which the caller fills in order: the
+    // same as count calls of addInput.
+    int16_t* claimInputs(int count) {
+        int16_t* first = inputs_.data() + inputCount_;
+        inputCount_ += count;
+        return first;
+    }
+
     // Selects set base + cx, then moves base past this range.
     void selectWeightSet(int cx, int range) {
         selected_[selectedCount_] = base_ + cx;

@@ -1,0 +1,144 @@
+// The specialised walk of the hashed context map against its reference: the
+// same inputs, counts, table bytes and random draws on streams that exercise
+// replacement, fill-in, long runs, promotions to the top states and two
+// contexts sharing one slot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "model/primitives/hashed_history_map.h"
+#include "model/primitives/lagged_xor_generator.h"
+#include "model/primitives/logit_mixer.h"
+
+namespace zelko {
+namespace {
+
+// Everything one run leaves behind: per call the count and the inputs, then
+// the map's bytes and the generator's next draws.
+struct Trace {
+    std::vector<int> counts;
+    std::vector<int16_t> inputs;
+    std::vector<uint8_t> table;
+    std::vector<uint32_t> draws;
+};
+
+using Walk = int (HashedHistoryMap::*)(LogitMixer&, int, int, int, int);
+
+// Codes the bytes with one hash list per byte through the given walk.
+Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>>& hashes,
+          const std::vector<uint8_t>& bytes) {
+    randomSource = LaggedXorGenerator();
+    const int contexts = int(hashes[0].size());
+    HashedHistoryMap map(tableBytes, contexts);
+    LogitMixer mixer(contexts * 6, 1, 1, 0);
+    Trace trace;
+    int lastByte = 0;
+    int lastBit = 0;
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        for (uint32_t h : hashes[k]) map.setContext(h);
+        for (int b = 0; b < 8; ++b) {
+            int c0 = (bytes[k] | 256) >> (8 - b);
+            trace.counts.push_back((map.*walk)(mixer, c0, b, lastByte, lastBit));
+            for (int i = 0; i < mixer.inputCount(); ++i) trace.inputs.push_back(int16_t(mixer.input(i)));
+            mixer.trainWeights();  // nothing selected: only clears the inputs
+            lastBit = (bytes[k] >> (7 - b)) & 1;
+        }
+        lastByte = bytes[k];
+    }
+    trace.table.resize(tableBytes);
+    std::memcpy(trace.table.data(), &map.bucket(0), size_t(tableBytes));
+    for (int i = 0; i < 64; ++i) trace.draws.push_back(nextRandom());
+    return trace;
+}
+
+void expectSameWalks(int32_t tableBytes, const std::vector<std::vector<uint32_t>>& hashes,
+                     const std::vector<uint8_t>& bytes) {
+    Trace reference = run(&HashedHistoryMap::predictBitReference, tableBytes, hashes, bytes);
+    Trace fast = run(&HashedHistoryMap::predictBitFast, tableBytes, hashes, bytes);
+    ASSERT_EQ(fast.counts, reference.counts);
+    ASSERT_EQ(fast.inputs, reference.inputs);
+    ASSERT_EQ(fast.table, reference.table);
+    EXPECT_EQ(fast.draws, reference.draws);
+}
+
+// A stream whose contexts are hashes of the last one to three bytes, drawn
+// from a small alphabet with long repeats, so that contexts recur, runs grow,
+// pending histories get filled in and crowded buckets give up slots.
+void makeStream(uint32_t seed, int length, int contexts, int alphabet,
+                std::vector<std::vector<uint32_t>>& hashes, std::vector<uint8_t>& bytes) {
+    std::mt19937 random(seed);
+    uint32_t history = 0;
+    int current = 'a';
+    for (int k = 0; k < length; ++k) {
+        if (random() % 4 == 0) current = 'a' + int(random() % uint32_t(alphabet));
+        std::vector<uint32_t> h;
+        for (int i = 0; i < contexts; ++i) {
+            uint32_t order = uint32_t(i % 3 + 1) * 8;
+            h.push_back((history & ((1u << order) - 1)) * 31u + uint32_t(i % 5));
+        }
+        hashes.push_back(h);
+        bytes.push_back(uint8_t(current));
+        history = (history << 8) | uint32_t(current);
+    }
+}
+
+TEST(HashedHistoryMapFast, MatchesTheReferenceOnCrowdedAndRoomyTables) {
+    const struct {
+        uint32_t seed;
+        int32_t tableBytes;
+        int contexts;
+        int alphabet;
+    } cases[] = {
+        {1, 64, 9, 3},       // one bucket: every probe competes for seven slots
+        {2, 1024, 12, 4},    // sixteen buckets: frequent replacement
+        {3, 65536, 25, 6},   // room enough for long-lived histories
+        {4, 4096, 5, 2},     // two letters: long runs and top states
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::vector<std::vector<uint32_t>> hashes;
+        std::vector<uint8_t> bytes;
+        makeStream(c.seed, 3000, c.contexts, c.alphabet, hashes, bytes);
+        expectSameWalks(c.tableBytes, hashes, bytes);
+    }
+}
+
+TEST(HashedHistoryMapFast, MatchesTheReferenceOnARepeatedByte) {
+    // One context seen thousands of times with the same byte climbs into the
+    // top states, whose moves depend on random draws.
+    std::vector<std::vector<uint32_t>> hashes(4000, std::vector<uint32_t>{7u, 7u});
+    std::vector<uint8_t> bytes(4000, 'z');
+    bytes[2000] = 'y';
+    expectSameWalks(4096, hashes, bytes);
+}
+
+TEST(HashedHistoryMapFast, MatchesTheReferenceWhenTwoContextsShareASlot) {
+    // Context 1's hash is chosen so that its checksum equals context 0's; in
+    // a one-bucket table both then find the same slots and update them in turn.
+    auto scrambled = [](uint32_t h, uint32_t i) {
+        uint32_t x = h * 123456791u + i;
+        x = (x << 16) | (x >> 16);
+        return x * 987654323u + i;
+    };
+    const uint32_t first = 0x1234u;
+    uint32_t second = 0;
+    while ((scrambled(second, 1) >> 16) != (scrambled(first, 0) >> 16)) ++second;
+    {
+        HashedHistoryMap probe(64, 2);
+        probe.setContext(first);
+        probe.setContext(second);
+        ASSERT_EQ(probe.contextHash(0) >> 16, probe.contextHash(1) >> 16);
+    }
+    std::vector<std::vector<uint32_t>> hashes(600, std::vector<uint32_t>{first, second});
+    std::vector<uint8_t> bytes;
+    std::mt19937 random(5);
+    // Bytes that differ in their last bits, so the slot one context uses for
+    // bits 0..1 also holds the other's histories of bits 5..7.
+    for (int k = 0; k < 600; ++k) bytes.push_back(uint8_t(random() % 8 * 37));
+    expectSameWalks(64, hashes, bytes);
+}
+
+}  // namespace
+}  // namespace zelko
