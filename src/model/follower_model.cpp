@@ -9,26 +9,28 @@ namespace zelko {
 
 FollowerModel::FollowerModel() : map_(4 * bitContext.memUnit, kContexts) {}
 
-void FollowerModel::step(LogitMixer& mixer) {
+void FollowerModel::registerContexts() {
     const BitContext& bc = bitContext;
     uint32_t b1 = uint32_t(bc.byteBack(1));
-    if (bc.bitPosition == 0) {
-        uint32_t b2 = uint32_t(bc.byteBack(2));
-        uint32_t b3 = uint32_t(bc.byteBack(3));
-        byteFollowers_[b2] = (byteFollowers_[b2] << 8) | b1;
-        uint16_t& older = pairFollowers_[b3 * 256 + b2];
-        older = uint16_t(((uint32_t(older) << 8) | b1) & 65535u);
+    uint32_t b2 = uint32_t(bc.byteBack(2));
+    uint32_t b3 = uint32_t(bc.byteBack(3));
+    byteFollowers_[b2] = (byteFollowers_[b2] << 8) | b1;
+    uint16_t& older = pairFollowers_[b3 * 256 + b2];
+    older = uint16_t(((uint32_t(older) << 8) | b1) & 65535u);
 
-        uint32_t d = (byteFollowers_[b1] << 8) | b1;
-        map_.setContext(d & 65535u);
-        map_.setContext(d & 16777215u);
-        map_.setContext(d);
-        uint32_t t = pairFollowers_[b2 * 256 + b1];
-        uint32_t e = (t << 16) | (b2 << 8) | b1;
-        map_.setContext(e & 16777215u);
-        map_.setContext(e);
-    }
-    map_.predictBit(mixer, bc.partialByte, bc.bitPosition, int(b1), bc.codedBit);
+    uint32_t d = (byteFollowers_[b1] << 8) | b1;
+    map_.setContext(d & 65535u);
+    map_.setContext(d & 16777215u);
+    map_.setContext(d);
+    uint32_t t = pairFollowers_[b2 * 256 + b1];
+    uint32_t e = (t << 16) | (b2 << 8) | b1;
+    map_.setContext(e & 16777215u);
+    map_.setContext(e);
+}
+
+void FollowerModel::predict(LogitMixer& mixer) {
+    const BitContext& bc = bitContext;
+    map_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 
 }  // namespace zelko

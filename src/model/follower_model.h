@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/bit_context.h"
+
 #include "model/primitives/hashed_history_map.h"
 
 namespace zelko {
@@ -18,7 +20,15 @@ class FollowerModel {
     FollowerModel();
 
     // Registers the contexts at bit position 0 and adds 30 inputs every bit.
-    void step(LogitMixer& mixer);
+    void step(LogitMixer& mixer) {
+        if (bitContext.bitPosition == 0) registerContexts();
+        predict(mixer);
+    }
+
+    // The two halves of step: the ensemble registers every model's contexts
+    // before any model predicts, so that their buckets load meanwhile.
+    void registerContexts();
+    void predict(LogitMixer& mixer);
 
     uint32_t byteFollowers(int byte) const { return byteFollowers_[byte]; }
     uint16_t pairFollowers(int pair) const { return pairFollowers_[pair]; }

@@ -9,24 +9,26 @@ namespace zelko {
 GappedModel::GappedModel()
     : pairMap_(8 * bitContext.memUnit, 11), singleByteMap_(bitContext.memUnit, 8) {}
 
-void GappedModel::step(LogitMixer& mixer) {
+void GappedModel::registerContexts() {
     const BitContext& bc = bitContext;
-    if (bc.bitPosition == 0) {
-        uint32_t l = bc.lastBytes;
-        auto back = [&bc](int i) { return uint32_t(bc.byteBack(i)); };
-        pairMap_.setContext(l & 16711935u);
-        pairMap_.setContext(l & 4278190335u);
-        pairMap_.setContext(l & 16776960u);
-        pairMap_.setContext((back(5) + 512) * 256 + back(1));
-        pairMap_.setContext((back(6) + 1024) * 256 + back(1));
-        pairMap_.setContext((back(6) + 1536) * 256 + back(3));
-        pairMap_.setContext((back(8) + 2048) * 256 + back(4));
-        pairMap_.setContext(l & 15790320u);
-        pairMap_.setContext((l & 4042322160u) + 1);
-        pairMap_.setContext((l & 16316664u) + 2);
-        pairMap_.setContext((l & 4177066232u) + 3);
-        for (int i = 1; i <= 8; ++i) singleByteMap_.setContext(back(i));
-    }
+    uint32_t l = bc.lastBytes;
+    auto back = [&bc](int i) { return uint32_t(bc.byteBack(i)); };
+    pairMap_.setContext(l & 16711935u);
+    pairMap_.setContext(l & 4278190335u);
+    pairMap_.setContext(l & 16776960u);
+    pairMap_.setContext((back(5) + 512) * 256 + back(1));
+    pairMap_.setContext((back(6) + 1024) * 256 + back(1));
+    pairMap_.setContext((back(6) + 1536) * 256 + back(3));
+    pairMap_.setContext((back(8) + 2048) * 256 + back(4));
+    pairMap_.setContext(l & 15790320u);
+    pairMap_.setContext((l & 4042322160u) + 1);
+    pairMap_.setContext((l & 16316664u) + 2);
+    pairMap_.setContext((l & 4177066232u) + 3);
+    for (int i = 1; i <= 8; ++i) singleByteMap_.setContext(back(i));
+}
+
+void GappedModel::predict(LogitMixer& mixer) {
+    const BitContext& bc = bitContext;
     int c1 = bc.byteBack(1);
     pairMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);
     singleByteMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);

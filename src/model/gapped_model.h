@@ -2,6 +2,7 @@
 // their low bits masked off, and each of the last eight bytes alone.
 #pragma once
 
+#include "model/bit_context.h"
 #include "model/primitives/hashed_history_map.h"
 
 namespace zelko {
@@ -14,7 +15,15 @@ class GappedModel {
     GappedModel();
 
     // Registers the contexts at bit position 0 and adds 114 inputs every bit.
-    void step(LogitMixer& mixer);
+    void step(LogitMixer& mixer) {
+        if (bitContext.bitPosition == 0) registerContexts();
+        predict(mixer);
+    }
+
+    // The two halves of step: the ensemble registers every model's contexts
+    // before any model predicts, so that their buckets load meanwhile.
+    void registerContexts();
+    void predict(LogitMixer& mixer);
 
     HashedHistoryMap& pairMap() { return pairMap_; }
     HashedHistoryMap& singleByteMap() { return singleByteMap_; }

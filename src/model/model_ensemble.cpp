@@ -76,15 +76,25 @@ int ModelEnsemble::predictNext() {
         mixer_.selectWeightSet(0, 8);
         return mixer_.mixOutput();
     }
-    if (b == 0) registerOrderContexts(c1);
+    if (b == 0) {
+        // Every context of the byte first, so that the buckets of the later
+        // maps load while the earlier ones predict.
+        registerOrderContexts(c1);
+        if (gapped_) {
+            gapped_->registerContexts();
+            recurrence_->registerContexts();
+            wordLine_->registerContexts();
+            follower_->registerContexts();
+        }
+    }
     int known = mainMap_.predictBit(mixer_, bc.partialByte, b, c1, bc.codedBit);
     for (int t = 0; t < 3; ++t)
         mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));
     if (gapped_) {
-        gapped_->step(mixer_);
-        recurrence_->step(mixer_);
-        wordLine_->step(mixer_);
-        follower_->step(mixer_);
+        gapped_->predict(mixer_);
+        recurrence_->predict(mixer_);
+        wordLine_->predict(mixer_);
+        follower_->predict(mixer_);
     }
     selectWeightSets(known);
     return mixer_.mixOutput();

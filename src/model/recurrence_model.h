@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/bit_context.h"
+
 #include "model/primitives/hashed_history_map.h"
 
 namespace zelko {
@@ -18,7 +20,15 @@ class RecurrenceModel {
     RecurrenceModel();
 
     // Registers the contexts at bit position 0 and adds 36 inputs every bit.
-    void step(LogitMixer& mixer);
+    void step(LogitMixer& mixer) {
+        if (bitContext.bitPosition == 0) registerContexts();
+        predict(mixer);
+    }
+
+    // The two halves of step: the ensemble registers every model's contexts
+    // before any model predicts, so that their buckets load meanwhile.
+    void registerContexts();
+    void predict(LogitMixer& mixer);
 
     // The distance scale of pair recurrences: 0..255 below 65536, 256..383
     // up to 16777215, 384..511 above.

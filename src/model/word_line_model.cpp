@@ -77,9 +77,8 @@ void WordLineModel::registerContexts() {
     map_.setContext(uint32_t(letterCount_ * 64 + spaceCount_));
 }
 
-void WordLineModel::step(LogitMixer& mixer) {
+void WordLineModel::predict(LogitMixer& mixer) {
     const BitContext& bc = bitContext;
-    if (bc.bitPosition == 0) registerContexts();
     map_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 

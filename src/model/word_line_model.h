@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/bit_context.h"
+
 #include "model/primitives/hashed_history_map.h"
 
 namespace zelko {
@@ -19,7 +21,15 @@ class WordLineModel {
     WordLineModel();
 
     // Registers the contexts at bit position 0 and adds 150 inputs every bit.
-    void step(LogitMixer& mixer);
+    void step(LogitMixer& mixer) {
+        if (bitContext.bitPosition == 0) registerContexts();
+        predict(mixer);
+    }
+
+    // The two halves of step: the ensemble registers every model's contexts
+    // before any model predicts, so that their buckets load meanwhile.
+    void registerContexts();
+    void predict(LogitMixer& mixer);
 
     int32_t spaceCount() const { return spaceCount_; }
     uint32_t letterMask() const { return letterMask_; }
@@ -33,8 +43,6 @@ class WordLineModel {
     HashedHistoryMap& map() { return map_; }
 
   private:
-    void registerContexts();
-
     HashedHistoryMap map_;
     uint32_t wordHashes_[5] = {};  // the word in progress, then the previous four
     uint32_t textHash_ = 0;
