@@ -33,17 +33,27 @@ struct WalkTables {
 
 const WalkTables walkTables;
 
-// The five inputs of a state's probability q (0..4095) and its flags.
+// The five inputs of a state's probability q (0..4095) and its flags,
+// formed with masks: the flags vary from context to context, and branches
+// on them would be mispredicted.
 inline void writeHistoryInputs(int16_t* out, int q, int flags) {
     int t = logit(q) >> 2;
     int p = q >> 4;
-    int noZeros = flags & 1;
-    int noOnes = flags >> 1;
+    int noZeros = -(flags & 1);
+    int noOnes = -(flags >> 1);
     out[0] = int16_t(t);
     out[1] = int16_t(2 * p - 255);
-    out[2] = int16_t((noZeros - noOnes) * t);
-    out[3] = int16_t((noZeros ? p : 0) - (noOnes ? 255 - p : 0));
-    out[4] = int16_t((noOnes ? p : 0) - (noZeros ? 255 - p : 0));
+    out[2] = int16_t((t & noZeros) - (t & noOnes));
+    out[3] = int16_t((p & noZeros) - ((255 - p) & noOnes));
+    out[4] = int16_t((p & noOnes) - ((255 - p) & noZeros));
+}
+
+// The run input: the strength, signed by the bit the run byte predicts, when
+// the run byte agrees with the bits so far; also formed without branches.
+inline int runInput(int runByte, int strength, int c0, int agreeShift, int bitShift) {
+    int agrees = -int(((runByte + 256) >> agreeShift) == c0);
+    int negate = ((runByte >> bitShift) & 1) - 1;
+    return ((strength ^ negate) - negate) & agrees;
 }
 
 // findSlot with the checksum comparison done on all seven at once; the
@@ -126,12 +136,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
 
         int runCount = bytes[run];
         int runByte = bytes[run + 1];
-        int runInput = 0;
-        if (((runByte + 256) >> agreeShift) == c0) {
-            int strength = walkTables.runStrength[runCount];
-            runInput = ((runByte >> bitShift) & 1) ? strength : -strength;
-        }
-        out[0] = int16_t(runInput);
+        out[0] = int16_t(runInput(runByte, walkTables.runStrength[runCount], c0, agreeShift, bitShift));
 
         int s = state == kNone ? 0 : bytes[state];
         int q = tables[i].adaptAndRead(y, s) >> 4;
