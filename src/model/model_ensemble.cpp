@@ -36,7 +36,14 @@ void ModelEnsemble::registerOrderContexts(int c1) {
     mainMap_.setContext(orderHash_[14]);
 }
 
-void ModelEnsemble::selectWeightSets(int knownContexts) {
+namespace {
+
+// The ranges of the seven weight-set selections, in order.
+constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
+
+}  // namespace
+
+void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
     const BitContext& bc = bitContext;
     int c0 = bc.partialByte;
     int b = bc.bitPosition;
@@ -48,22 +55,37 @@ void ModelEnsemble::selectWeightSets(int knownContexts) {
     uint32_t letters = wordLine_ ? wordLine_->letterMask() : 0;
     int current = (c0 << (8 - b)) & 255;  // the bits of this byte so far, at the top
 
-    mixer_.selectWeightSet(
-        std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7), 1024);
-    mixer_.selectWeightSet(c1 * 8 + (b >= 2 ? c0 >> (b - 2) : c2 >> 6), 2048);
-    mixer_.selectWeightSet((((c0 << 2) + (c1 >> 6)) & 1022) + (c2 >> 7), 1024);
-    mixer_.selectWeightSet((c3 & 128) + ((c2 >> 5) + top * 8) * 8 + (c1 >> 5), 256);
-    int d;
+    cx[0] = std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7);
+    cx[1] = c1 * 8 + (b >= 2 ? c0 >> (b - 2) : c2 >> 6);
+    cx[2] = (((c0 << 2) + (c1 >> 6)) & 1022) + (c2 >> 7);
+    cx[3] = (c3 & 128) + ((c2 >> 5) + top * 8) * 8 + (c1 >> 5);
     if (b == 0) {
-        d = (c1 & 240) + (c2 >> 6) * 4 + top * 2 + (c3 >> 7);
+        cx[4] = (c1 & 240) + (c2 >> 6) * 4 + top * 2 + (c3 >> 7);
     } else {
         int t = c0 << (8 - b);
         if (b == 1) t += c3 >> 1;
-        d = (t & 192) + (std::min(b, 5) * 32 + (c2 >> 5)) * 8 + (c1 >> 5);
+        cx[4] = (t & 192) + (std::min(b, 5) * 32 + (c2 >> 5)) * 8 + (c1 >> 5);
     }
-    mixer_.selectWeightSet(d, 1536);
-    mixer_.selectWeightSet(std::min(b, 6) * 256 + (c1 >> b) + current, 1792);
-    mixer_.selectWeightSet(b * 256 + current + int(letters & (255u >> b)), 2048);
+    cx[5] = std::min(b, 6) * 256 + (c1 >> b) + current;
+    cx[6] = b * 256 + current + int(letters & (255u >> b));
+}
+
+// Every set but the first is known before the maps run: start loading them
+// then, so that they arrive while the maps work. Only timing depends on it.
+void ModelEnsemble::prefetchLaterWeightSets() const {
+    int cx[7];
+    weightSetContexts(0, cx);
+    int base = kWeightSetRanges[0];
+    for (int k = 1; k < 7; ++k) {
+        mixer_.prefetchWeightSet(base + cx[k]);
+        base += kWeightSetRanges[k];
+    }
+}
+
+void ModelEnsemble::selectWeightSets(int knownContexts) {
+    int cx[7];
+    weightSetContexts(knownContexts, cx);
+    for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
 int ModelEnsemble::predictNext() {
@@ -87,6 +109,7 @@ int ModelEnsemble::predictNext() {
             follower_->registerContexts();
         }
     }
+    prefetchLaterWeightSets();
     int known = mainMap_.predictBit(mixer_, bc.partialByte, b, c1, bc.codedBit);
     for (int t = 0; t < 3; ++t)
         mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));

@@ -44,6 +44,10 @@ class ModelEnsemble {
 
   private:
     void registerOrderContexts(int c1);
+    // The contexts of the seven weight-set selections of this bit; only the
+    // first depends on how many main-map contexts have a history.
+    void weightSetContexts(int knownContexts, int (&cx)[7]) const;
+    void prefetchLaterWeightSets() const;
     void selectWeightSets(int knownContexts);
 
     HashedHistoryMap mainMap_;

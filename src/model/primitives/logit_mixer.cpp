@@ -15,6 +15,7 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       weights_(inputCapacity_ * weightSets),
       selected_(selections),
       outputs_(selections) {
+    prefetchBytes_ = inputCapacity_ * 2;
     for (int32_t i = 0; i < weights_.size(); ++i) weights_[i] = int16_t(initialWeight);
     for (int32_t i = 0; i < selectionCapacity_; ++i) outputs_[i] = 2048;
     if (selections > 1) finalLayer_ = std::make_unique<LogitMixer>(selections, 1, 1, 32767);
@@ -22,6 +23,7 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
 
 int LogitMixer::mixOutput() {
     while (inputCount_ & 7) inputs_[inputCount_++] = 0;
+    prefetchBytes_ = inputCount_ * 2;
     if (finalLayer_) {
         finalLayer_->trainWeights();
         for (int32_t i = 0; i < selectedCount_; ++i) {
