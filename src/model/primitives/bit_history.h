@@ -11,11 +11,10 @@ namespace zelko {
 // Per state: next state after a 0, next state after a 1, zeros count, ones count.
 extern const uint8_t bitHistoryTable[256][4];
 
-// The state after bit. A move into one of the top states (204 and above)
-// stands only with a probability that halves every eight states; otherwise
-// the history lands four states lower, with one less in its larger count.
-inline int advanceHistory(int state, int bit) {
-    int next = bitHistoryTable[state][bit];
+// A move into one of the top states (204 and above) stands only with a
+// probability that halves every eight states; otherwise the history lands
+// four states lower, with one less in its larger count.
+inline int settleTopState(int next) {
     if (next >= 204) {
         uint32_t r = nextRandom();
         int shift = (452 - next) >> 3;
@@ -23,6 +22,9 @@ inline int advanceHistory(int state, int bit) {
     }
     return next;
 }
+
+// The state after bit.
+inline int advanceHistory(int state, int bit) { return settleTopState(bitHistoryTable[state][bit]); }
 
 // One 16-bit probability of a 1 per state, started from the state's counts
 // and adapted toward every bit seen in that state.

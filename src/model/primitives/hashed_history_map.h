@@ -87,8 +87,8 @@ class HashedHistoryMap {
     }
 
   private:
-    template <int Kind>
-    int walk(LogitMixer& mixer, int c0, int b, int c1, int y);
+    template <int B>
+    int walk(LogitMixer& mixer, int c0, int c1, int y);
     void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);

@@ -14,20 +14,20 @@ namespace zelko {
 
 namespace {
 
-// The walk's three kinds of bit position: a new byte (bit 0), a new slot
-// within the byte (bits 2 and 5), or a step inside the current slot.
-enum WalkKind { kNewByte, kNewSlot, kInSlot };
-
 struct WalkTables {
-    int16_t runStrength[256];  // by run count: the reference's scaled strength
-    uint8_t stateFlags[256];   // by state: 1 = no zeros seen, 2 = no ones seen
+    uint8_t nextState[2][256];  // by bit, then state: the transition, before settling
+    int16_t runStrength[256];   // by run count: the reference's scaled strength
+    uint8_t stateFlags[256];    // by state: 1 = no zeros seen, 2 = no ones seen
 
     WalkTables() {
-        for (int count = 0; count < 256; ++count)
-            runStrength[count] = int16_t(scaledLog(count + 1) * ((count & 1) ? 4 : 8));
-        for (int s = 0; s < 256; ++s)
+        for (int s = 0; s < 256; ++s) {
+            nextState[0][s] = bitHistoryTable[s][0];
+            nextState[1][s] = bitHistoryTable[s][1];
             stateFlags[s] = uint8_t((bitHistoryTable[s][2] == 0 ? 1 : 0) |
                                     (bitHistoryTable[s][3] == 0 ? 2 : 0));
+        }
+        for (int count = 0; count < 256; ++count)
+            runStrength[count] = int16_t(scaledLog(count + 1) * ((count & 1) ? 4 : 8));
     }
 };
 
@@ -50,9 +50,10 @@ inline void writeHistoryInputs(int16_t* out, int q, int flags) {
 
 // The run input: the strength, signed by the bit the run byte predicts, when
 // the run byte agrees with the bits so far; also formed without branches.
-inline int runInput(int runByte, int strength, int c0, int agreeShift, int bitShift) {
-    int agrees = -int(((runByte + 256) >> agreeShift) == c0);
-    int negate = ((runByte >> bitShift) & 1) - 1;
+template <int B>
+inline int runInput(int runByte, int strength, int c0) {
+    int agrees = -int(((runByte + 256) >> (8 - B)) == c0);
+    int negate = ((runByte >> (7 - B)) & 1) - 1;
     return ((strength ^ negate) - negate) & agrees;
 }
 
@@ -77,8 +78,13 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
 
 }  // namespace
 
-template <int Kind>
-int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
+// B is the bit position: bit 0 starts a byte, bits 2 and 5 move to a new
+// slot, the others step inside the current one. As a constant it turns every
+// choice and shift that depends on it into straight code.
+template <int B>
+int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
+    constexpr bool kNewByte = B == 0;
+    constexpr bool kNewSlot = B == 2 || B == 5;
     const int contexts = contextsSet_;
     uint8_t* const bytes = bytes_;
     HistoryBucket* const buckets = buckets_.data();
@@ -88,34 +94,32 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
     uint32_t* const runPointer = runPointer_.data();
     const uint32_t* const contextHash = contextHash_.data();
     HistoryProbabilityTable* const tables = tables_.get();
+    const uint8_t* const nextState = walkTables.nextState[y];
     int16_t* out = mixer.claimInputs(6 * contexts);
 
     // Within a slot the next state is one of its bytes 1..2 or 3..6.
-    const uint32_t inSlotStep = (b == 4 || b == 7) ? 3 + uint32_t(c0 & 3) : 1 + uint32_t(c0 & 1);
-    const bool prefetchNext = Kind == kInSlot && (b == 1 || b == 4);
-    const int agreeShift = 8 - b;
-    const int bitShift = 7 - b;
+    const uint32_t inSlotStep = (B == 4 || B == 7) ? 3 + uint32_t(c0 & 3) : 1 + uint32_t(c0 & 1);
     int known = 0;
 
     for (int i = 0; i < contexts; ++i) {
         uint32_t state = statePointer[i];
-        if (state != kNone) bytes[state] = uint8_t(advanceHistory(bytes[state], y));
+        if (state != kNone) bytes[state] = uint8_t(settleTopState(nextState[bytes[state]]));
 
         uint32_t run = runPointer[i];
-        if (Kind == kInSlot) {
+        if (!kNewByte && !kNewSlot) {
             // A context never completed before keeps no histories for bits 2..7.
             int runCount = bytes[run];
-            if (b >= 2 && runCount == 0) {
+            if (B >= 2 && runCount == 0) {
                 state = kNone;
             } else {
                 state = slotStart[i] + inSlotStep;
                 // The probe one bit ahead: its partial byte is 2 c0 or 2 c0 + 1.
-                if (prefetchNext && runCount != 0) {
+                if ((B == 1 || B == 4) && runCount != 0) {
                     prefetchBucket(contextHash[i] + 2 * uint32_t(c0));
                     prefetchBucket(contextHash[i] + 2 * uint32_t(c0) + 1);
                 }
             }
-        } else if (Kind == kNewSlot && bytes[run] == 0) {
+        } else if (kNewSlot && bytes[run] == 0) {
             state = kNone;
         } else {
             uint32_t hash = contextHash[i];
@@ -123,7 +127,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
             uint32_t n = (hash + uint32_t(c0)) & mask;
             state = findSlotFast(buckets[n], n, check);
             slotStart[i] = state;
-            if (Kind == kNewByte) {
+            if (kNewByte) {
                 if (bytes[state + 3] == 2) {
                     fillInPendingHistories(hash, check, bytes[state + 4]);
                     bytes[state + 6] = 0;
@@ -136,7 +140,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
 
         int runCount = bytes[run];
         int runByte = bytes[run + 1];
-        out[0] = int16_t(runInput(runByte, walkTables.runStrength[runCount], c0, agreeShift, bitShift));
+        out[0] = int16_t(runInput<B>(runByte, walkTables.runStrength[runCount], c0));
 
         int s = state == kNone ? 0 : bytes[state];
         int q = tables[i].adaptAndRead(y, s) >> 4;
@@ -144,14 +148,21 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int b, int c1, int y) {
         known += s > 0;
         out += 6;
     }
-    if (b == 7) contextsSet_ = 0;
+    if (B == 7) contextsSet_ = 0;
     return known;
 }
 
 int HashedHistoryMap::predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y) {
-    if (b == 0) return walk<kNewByte>(mixer, c0, b, c1, y);
-    if (b == 2 || b == 5) return walk<kNewSlot>(mixer, c0, b, c1, y);
-    return walk<kInSlot>(mixer, c0, b, c1, y);
+    switch (b) {
+        case 0: return walk<0>(mixer, c0, c1, y);
+        case 1: return walk<1>(mixer, c0, c1, y);
+        case 2: return walk<2>(mixer, c0, c1, y);
+        case 3: return walk<3>(mixer, c0, c1, y);
+        case 4: return walk<4>(mixer, c0, c1, y);
+        case 5: return walk<5>(mixer, c0, c1, y);
+        case 6: return walk<6>(mixer, c0, c1, y);
+        default: return walk<7>(mixer, c0, c1, y);
+    }
 }
 
 }  // namespace zelko
