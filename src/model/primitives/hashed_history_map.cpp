@@ -95,20 +95,6 @@ void HashedHistoryMap::fillInPendingHistories(uint32_t hash, uint16_t check, int
     b[3 + ((v >> 1) & 3)] = uint8_t(1 + (v & 1));
 }
 
-void HashedHistoryMap::updateRun(uint32_t runOffset, int c1) {
-    uint8_t& count = bytes_[runOffset];
-    uint8_t& runByte = bytes_[runOffset + 1];
-    if (count == 0) {
-        count = 2;
-        runByte = uint8_t(c1);
-    } else if (runByte != c1) {
-        count = 1;
-        runByte = uint8_t(c1);
-    } else if (count < 254) {
-        count += 2;
-    }
-}
-
 void HashedHistoryMap::moveStatePointer(int i, int c0, int b, int c1) {
     uint32_t& state = statePointer_[i];
     // A context never completed before keeps no histories for bits 2..7.

@@ -92,7 +92,20 @@ class HashedHistoryMap {
     void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);
-    void updateRun(uint32_t runOffset, int c1);
+    // Records that byte c1 followed the context whose run sits at runOffset.
+    void updateRun(uint32_t runOffset, int c1) {
+        uint8_t& count = bytes_[runOffset];
+        uint8_t& runByte = bytes_[runOffset + 1];
+        if (count == 0) {
+            count = 2;
+            runByte = uint8_t(c1);
+        } else if (runByte != c1) {
+            count = 1;
+            runByte = uint8_t(c1);
+        } else if (count < 254) {
+            count += 2;
+        }
+    }
 
     int32_t contextCount_;
     AlignedArray<HistoryBucket, 64> buckets_;

@@ -6,6 +6,8 @@
 // share a slot see each other's changes exactly as there.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "model/primitives/hashed_history_map.h"
 #include "model/primitives/logit_mixer.h"
 #include "model/primitives/numeric_tables.h"
@@ -57,6 +59,25 @@ inline int runInput(int runByte, int strength, int c0) {
     return ((strength ^ negate) - negate) & agrees;
 }
 
+// claimWeakestSlot without branches on the slots' priorities: each eligible
+// slot's key is its priority times 8 plus its index, so the smallest key
+// names the first of the weakest slots, as the reference's search does.
+inline uint32_t claimWeakestSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
+    int newest = bucket.recency & 15;
+    int older = bucket.recency >> 4;
+    int best = 0x7fffffff;
+    for (int j = 0; j < 7; ++j) {
+        int key = (j == newest || j == older) ? 0x7fffffff : bucket.slots[j].bytes[0] * 8 + j;
+        best = key < best ? key : best;
+    }
+    // Seven slots and at most two excluded: some key is always eligible.
+    int victim = best & 7;
+    bucket.recency = uint8_t(240 | victim);
+    bucket.checks[victim] = k;
+    std::memset(bucket.slots[victim].bytes, 0, sizeof(HistorySlot));
+    return HashedHistoryMap::slotOffset(n, victim);
+}
+
 // findSlot with the checksum comparison done on all seven at once; the
 // replacement path is the reference's.
 inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
@@ -73,7 +94,7 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
         bucket.recency = uint8_t((recency << 4) | j);
         return HashedHistoryMap::slotOffset(n, j);
     }
-    return HashedHistoryMap::claimWeakestSlot(bucket, n, k);
+    return claimWeakestSlotFast(bucket, n, k);
 }
 
 }  // namespace
