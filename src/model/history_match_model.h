@@ -19,6 +19,17 @@ class HistoryMatchModel {
     // the last byte boundary.
     int step(LogitMixer& mixer);
 
+    // Starts loading the table entry of the hash the next byte boundary
+    // forms if the byte just being coded turns out to be c1. Only timing
+    // depends on it.
+    void prefetchNextEntry(int c1) const {
+#ifndef ZELKO_PLAIN
+        __builtin_prefetch(matchTable_.data() + ((matchHash_ * 7976u + uint32_t(c1) + 1) & hashMask_), 1);
+#else
+        (void)c1;
+#endif
+    }
+
     static constexpr int kMaxLength = 2047;
 
     int32_t matchPointer() const { return matchPointer_; }

@@ -23,10 +23,18 @@ ModelEnsemble::ModelEnsemble()
     }
 }
 
+namespace {
+
+// The orders of the main map's contexts in the order they are registered,
+// and of the run tables' contexts.
+constexpr int kMainOrders[9] = {0, 1, 2, 3, 4, 5, 6, 8, 14};
+constexpr int kRunOrders[3] = {7, 10, 12};
+
+}  // namespace
+
 void ModelEnsemble::registerOrderContexts(int c1) {
     for (int k = 14; k >= 1; --k) orderHash_[k] = orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
     for (int k = 0; k <= 6; ++k) mainMap_.setContext(orderHash_[k]);
-    static constexpr int kRunOrders[3] = {7, 10, 12};
     for (int t = 0; t < 3; ++t) {
         runTables_[t].update(runEntry_[t], c1);
         runEntry_[t] = runTables_[t].lookupRun(orderHash_[kRunOrders[t]]);
@@ -82,6 +90,20 @@ void ModelEnsemble::prefetchLaterWeightSets() const {
     }
 }
 
+// At the last bit the byte is one of two: start loading, for both, what the
+// next byte boundary probes first in the main map, the run tables and the
+// match table, a whole bit ahead. Only timing depends on it.
+void ModelEnsemble::prefetchNextByteProbes(int c0) const {
+    for (int bit = 0; bit < 2; ++bit) {
+        uint32_t c1 = uint32_t((c0 * 2 + bit) & 255);
+        uint32_t next[15] = {};
+        for (int k = 1; k <= 14; ++k) next[k] = orderHash_[k - 1] * 257u + c1 + 1;
+        for (uint32_t i = 0; i < 9; ++i) mainMap_.prefetchFirstProbe(next[kMainOrders[i]], i);
+        for (int t = 0; t < 3; ++t) runTables_[t].prefetchWindow(next[kRunOrders[t]]);
+        matchModel_.prefetchNextEntry(int(c1));
+    }
+}
+
 void ModelEnsemble::selectWeightSets(int knownContexts) {
     int cx[7];
     weightSetContexts(knownContexts, cx);
@@ -109,6 +131,7 @@ int ModelEnsemble::predictNext() {
             follower_->registerContexts();
         }
     }
+    if (b == 7) prefetchNextByteProbes(bc.partialByte);
     prefetchLaterWeightSets();
     int known = mainMap_.predictBit(mixer_, bc.partialByte, b, c1, bc.codedBit);
     for (int t = 0; t < 3; ++t)

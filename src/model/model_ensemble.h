@@ -48,6 +48,7 @@ class ModelEnsemble {
     // first depends on how many main-map contexts have a history.
     void weightSetContexts(int knownContexts, int (&cx)[7]) const;
     void prefetchLaterWeightSets() const;
+    void prefetchNextByteProbes(int c0) const;
     void selectWeightSets(int knownContexts);
 
     HashedHistoryMap mainMap_;

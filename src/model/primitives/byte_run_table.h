@@ -31,6 +31,16 @@ class ByteRunTable {
 
     // The entry that now represents hash h, moved to the front of its window.
     int32_t lookupRun(uint32_t h);
+    // Starts loading the window lookupRun(h) searches. Only timing depends on it.
+    void prefetchWindow(uint32_t h) const {
+#ifndef ZELKO_PLAIN
+        const RunEntry* window = entries_.data() + ((h * 7u) & mask_);
+        __builtin_prefetch(window, 1);
+        __builtin_prefetch(window + kWindow - 1, 1);
+#else
+        (void)h;
+#endif
+    }
     // Records that byte c1 followed the context of entry e.
     void update(int32_t e, int c1);
     // The mixer input of entry e for the bit after c0 at bit position b.

@@ -30,9 +30,7 @@ HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts)
 
 void HashedHistoryMap::setContext(uint32_t h) {
     uint32_t i = uint32_t(contextsSet_++);
-    uint32_t x = h * 123456791u + i;
-    x = (x << 16) | (x >> 16);
-    contextHash_[i] = x * 987654323u + i;
+    contextHash_[i] = scrambledHash(h, i);
     // Its bit-position-0 probe comes with the partial byte 1.
     prefetchBucket(contextHash_[i] + 1);
 }

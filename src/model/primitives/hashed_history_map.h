@@ -39,6 +39,17 @@ class HashedHistoryMap {
     // at bit position 0, before predictBit.
     void setContext(uint32_t h);
 
+    // The stored hash of context h registered as the i-th of its byte.
+    static uint32_t scrambledHash(uint32_t h, uint32_t i) {
+        uint32_t x = h * 123456791u + i;
+        x = (x << 16) | (x >> 16);
+        return x * 987654323u + i;
+    }
+
+    // Starts loading the bucket that context h, registered i-th, probes
+    // first: for a byte that may come next. Only timing depends on it.
+    void prefetchFirstProbe(uint32_t h, uint32_t i) const { prefetchBucket(scrambledHash(h, i) + 1); }
+
     // Learns bit y into every registered context, moves to the histories of
     // the next bit and adds six inputs per context. Returns how many contexts
     // have a non-zero state.
