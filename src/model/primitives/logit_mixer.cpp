@@ -13,7 +13,8 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       selectionCapacity_(selections),
       inputs_(inputCapacity_),
       weights_(inputCapacity_ * weightSets),
-      selected_(selections),
+      selectedSets_(selections),
+      errors_(selections),
       outputs_(selections) {
     for (int32_t i = 0; i < weights_.size(); ++i) weights_[i] = int16_t(initialWeight);
     for (int32_t i = 0; i < selectionCapacity_; ++i) outputs_[i] = 2048;
@@ -24,9 +25,11 @@ int LogitMixer::mixOutput() {
     while (inputCount_ & 7) inputs_[inputCount_++] = 0;
     if (finalLayer_) {
         finalLayer_->trainWeights();
+        // The dot products land in outputs_ and are squashed in place.
+        dotProduct16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
+                         outputs_.data());
         for (int32_t i = 0; i < selectedCount_; ++i) {
-            const int16_t* set = weights_.data() + selected_[i] * inputCapacity_;
-            outputs_[i] = logistic(dotProduct16(inputs_.data(), set, inputCount_) >> 5);
+            outputs_[i] = logistic(outputs_[i] >> 5);
             finalLayer_->addInput(logit(outputs_[i]));
         }
         finalLayer_->selectWeightSet(0, 1);
@@ -38,10 +41,9 @@ int LogitMixer::mixOutput() {
 
 void LogitMixer::trainWeights() {
     int32_t err0 = bitContext.codedBit * 4096;
-    for (int32_t i = 0; i < selectedCount_; ++i) {
-        int16_t* set = weights_.data() + selected_[i] * inputCapacity_;
-        adjustWeights16(inputs_.data(), set, inputCount_, (err0 - outputs_[i]) * 7);
-    }
+    for (int32_t i = 0; i < selectedCount_; ++i) errors_[i] = (err0 - outputs_[i]) * 7;
+    adjustWeights16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
+                        errors_.data());
     selectedCount_ = base_ = inputCount_ = 0;
 }
 
