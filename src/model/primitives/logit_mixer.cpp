@@ -28,9 +28,10 @@ int LogitMixer::mixOutput() {
         // The dot products land in outputs_ and are squashed in place.
         dotProduct16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
                          outputs_.data());
-        for (int32_t i = 0; i < selectedCount_; ++i) {
+        int16_t* logits = finalLayer_->claimInputs(selectedCount_);
+        for (int32_t i = 0, count = selectedCount_; i < count; ++i) {
             outputs_[i] = logistic(outputs_[i] >> 5);
-            finalLayer_->addInput(logit(outputs_[i]));
+            logits[i] = int16_t(logit(outputs_[i]));
         }
         finalLayer_->selectWeightSet(0, 1);
         return finalLayer_->mixOutput();
