@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace zelko {
 
@@ -70,14 +71,34 @@ inline void adjustWeightsSetsGroup8(const int16_t* x, int16_t* const* w, int i, 
 // registers, and the ensemble selects exactly this many.
 constexpr int maxSetsPerPass = 7;
 
-// The pass for the 0 < k < maxSetsPerPass sets left after the full passes;
-// the few sets of a final layer are found first.
-template <class Pass, int K = 1, class Set, class PerSet>
+// Pass::run<K> for K = 1..maxSetsPerPass, indexed by K - 1.
+template <class Pass, class Set, class PerSet, int... K>
+struct PassTable {
+    using Fn = void (*)(const int16_t*, Set* const*, int, PerSet*);
+    static constexpr Fn byCount[] = {Pass::template run<K + 1>...};
+};
+
+template <class Pass, class Set, class PerSet, int... K>
+constexpr auto passTable(std::integer_sequence<int, K...>) {
+    return PassTable<Pass, Set, PerSet, K...>::byCount;
+}
+
+// The one pass for 0 <= k <= maxSetsPerPass sets: a jump through the table.
+template <class Pass, class Set, class PerSet>
 inline void runLastPass(const int16_t* x, Set* const* sets, int k, int n, PerSet* perSet) {
-    if constexpr (K < maxSetsPerPass) {
-        if (k == K) return Pass::template run<K>(x, sets, n, perSet);
-        runLastPass<Pass, K + 1>(x, sets, k, n, perSet);
-    }
+    constexpr auto passes =
+        passTable<Pass, Set, PerSet>(std::make_integer_sequence<int, maxSetsPerPass>());
+    if (k > 0) passes[k - 1](x, sets, n, perSet);
+}
+
+// Kept out of line so the usual single pass costs no saved registers.
+template <class Pass, class Set, class PerSet>
+[[gnu::noinline]] void runFullPassesFirst(const int16_t* x, Set* const* sets, int k, int n,
+                                          PerSet* perSet) {
+    for (; k > maxSetsPerPass;
+         k -= maxSetsPerPass, sets += maxSetsPerPass, perSet += maxSetsPerPass)
+        Pass::template run<maxSetsPerPass>(x, sets, n, perSet);
+    runLastPass<Pass>(x, sets, k, n, perSet);
 }
 
 // Runs Pass::run<K>(x, sets, n, perSet) over k sets, K at most
@@ -85,10 +106,8 @@ inline void runLastPass(const int16_t* x, Set* const* sets, int k, int n, PerSet
 // per-set loop unrolls into registers.
 template <class Pass, class Set, class PerSet>
 void runInPasses(const int16_t* x, Set* const* sets, int k, int n, PerSet* perSet) {
-    for (; k >= maxSetsPerPass;
-         k -= maxSetsPerPass, sets += maxSetsPerPass, perSet += maxSetsPerPass)
-        Pass::template run<maxSetsPerPass>(x, sets, n, perSet);
-    if (k > 0) runLastPass<Pass>(x, sets, k, n, perSet);
+    if (k > maxSetsPerPass) return runFullPassesFirst<Pass>(x, sets, k, n, perSet);
+    runLastPass<Pass>(x, sets, k, n, perSet);
 }
 
 }  // namespace zelko
