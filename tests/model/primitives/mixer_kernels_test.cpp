@@ -160,11 +160,12 @@ TEST(MixerKernels, VectorFormsMatchScalarOnRandomData) {
     }
 }
 
-// k weight sets, each with its own sentinel tail, placed in the block in a
-// shuffled order so no form can rely on the sets lying in sequence.
+// k weight sets, each with its own sentinel tail, placed in shuffled order
+// among k + 1 slots of the block so no form can rely on the sets lying in
+// sequence.
 struct WeightSets {
     WeightSets(int n, int k, std::mt19937& rng)
-        : stride(paddedKernelCount(n) + tail), block(stride * (k + 1)), sets(k + 1) {
+        : stride(paddedKernelCount(n) + tail), block(stride * (k + 1)), sets(k) {
         for (int i = 0; i < block.size(); ++i) block[i] = sentinel;
         std::vector<int> slots(k + 1);
         for (int j = 0; j <= k; ++j) slots[j] = j;
