@@ -13,7 +13,8 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       selectionCapacity_(selections),
       inputs_(inputCapacity_),
       weights_(inputCapacity_ * weightSets),
-      selected_(selections),
+      selectedSets_(selections),
+      errors_(selections),
       outputs_(selections) {
     prefetchBytes_ = inputCapacity_ * 2;
     for (int32_t i = 0; i < weights_.size(); ++i) weights_[i] = int16_t(initialWeight);
@@ -26,10 +27,13 @@ int LogitMixer::mixOutput() {
     prefetchBytes_ = inputCount_ * 2;
     if (finalLayer_) {
         finalLayer_->trainWeights();
-        for (int32_t i = 0; i < selectedCount_; ++i) {
-            const int16_t* set = weights_.data() + selected_[i] * inputCapacity_;
-            outputs_[i] = logistic(dotProduct16(inputs_.data(), set, inputCount_) >> 5);
-            finalLayer_->addInput(logit(outputs_[i]));
+        // The dot products land in outputs_ and are squashed in place.
+        dotProduct16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
+                         outputs_.data());
+        int16_t* logits = finalLayer_->claimInputs(selectedCount_);
+        for (int32_t i = 0, count = selectedCount_; i < count; ++i) {
+            outputs_[i] = logistic(outputs_[i] >> 5);
+            logits[i] = int16_t(logit(outputs_[i]));
         }
         finalLayer_->selectWeightSet(0, 1);
         return finalLayer_->mixOutput();
@@ -40,10 +44,9 @@ int LogitMixer::mixOutput() {
 
 void LogitMixer::trainWeights() {
     int32_t err0 = bitContext.codedBit * 4096;
-    for (int32_t i = 0; i < selectedCount_; ++i) {
-        int16_t* set = weights_.data() + selected_[i] * inputCapacity_;
-        adjustWeights16(inputs_.data(), set, inputCount_, (err0 - outputs_[i]) * 7);
-    }
+    for (int32_t i = 0; i < selectedCount_; ++i) errors_[i] = (err0 - outputs_[i]) * 7;
+    adjustWeights16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
+                        errors_.data());
     selectedCount_ = base_ = inputCount_ = 0;
 }
 

@@ -32,7 +32,7 @@ class LogitMixer {
 
     // Selects set base + cx, then moves base past this range.
     void selectWeightSet(int cx, int range) {
-        selected_[selectedCount_] = base_ + cx;
+        selectedSets_[selectedCount_] = weights_.data() + int64_t(base_ + cx) * inputCapacity_;
         prefetchWeightSet(base_ + cx);
         ++selectedCount_;
         base_ += range;
@@ -73,7 +73,9 @@ class LogitMixer {
     int32_t selectionCapacity_;
     AlignedArray<int16_t, 16> inputs_;
     AlignedArray<int16_t, 16> weights_;
-    AlignedArray<int32_t> selected_;
+    // The selected weight sets, and per set the error of the last training.
+    AlignedArray<int16_t*> selectedSets_;
+    AlignedArray<int32_t> errors_;
     int32_t selectedCount_ = 0;
     int32_t base_ = 0;
     int32_t inputCount_ = 0;

@@ -1,6 +1,6 @@
 // Run-time choice of the mixer kernels. The kernel pointers start at
 // resolvers, so they are valid from static initialisation on; the first call
-// picks the widest form the processor supports and replaces both pointers.
+// picks the widest form the processor supports and replaces every pointer.
 #include "model/primitives/mixer_kernels.h"
 
 namespace zelko {
@@ -11,14 +11,20 @@ void selectKernels() {
         case KernelForm::Avx2:
             dotProduct16Kernel = dotProduct16Avx2;
             adjustWeights16Kernel = adjustWeights16Avx2;
+            dotProduct16SetsKernel = dotProduct16SetsAvx2;
+            adjustWeights16SetsKernel = adjustWeights16SetsAvx2;
             break;
         case KernelForm::Sse2:
             dotProduct16Kernel = dotProduct16Sse2;
             adjustWeights16Kernel = adjustWeights16Sse2;
+            dotProduct16SetsKernel = dotProduct16SetsSse2;
+            adjustWeights16SetsKernel = adjustWeights16SetsSse2;
             break;
         case KernelForm::Scalar:
             dotProduct16Kernel = dotProduct16Scalar;
             adjustWeights16Kernel = adjustWeights16Scalar;
+            dotProduct16SetsKernel = dotProduct16SetsScalar;
+            adjustWeights16SetsKernel = adjustWeights16SetsScalar;
             break;
     }
 }
@@ -33,10 +39,24 @@ void resolveAdjustWeights16(const int16_t* x, int16_t* w, int n, int err) {
     adjustWeights16Kernel(x, w, n, err);
 }
 
+void resolveDotProduct16Sets(const int16_t* x, const int16_t* const* sets, int k, int n,
+                             int32_t* dots) {
+    selectKernels();
+    dotProduct16SetsKernel(x, sets, k, n, dots);
+}
+
+void resolveAdjustWeights16Sets(const int16_t* x, int16_t* const* sets, int k, int n,
+                                const int32_t* errs) {
+    selectKernels();
+    adjustWeights16SetsKernel(x, sets, k, n, errs);
+}
+
 }  // namespace
 
 DotProduct16Fn dotProduct16Kernel = resolveDotProduct16;
 AdjustWeights16Fn adjustWeights16Kernel = resolveAdjustWeights16;
+DotProduct16SetsFn dotProduct16SetsKernel = resolveDotProduct16Sets;
+AdjustWeights16SetsFn adjustWeights16SetsKernel = resolveAdjustWeights16Sets;
 
 bool kernelFormSupported(KernelForm form) {
     __builtin_cpu_init();  // may run before the runtime's own initialisation

@@ -1,5 +1,6 @@
 // The mixer's two 16-bit kernels: the dot product of inputs and weights, and
-// the weight update. Scalar reference first, then SSE2 and AVX2 forms chosen
+// the weight update, each for one weight set or for several sets that share
+// one input vector. Scalar reference first, then SSE2 and AVX2 forms chosen
 // once at run time by what the processor has; all give identical results.
 #pragma once
 
@@ -22,6 +23,24 @@ void adjustWeights16Scalar(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Sse2(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Avx2(const int16_t* x, int16_t* w, int n, int err);
 
+// The same kernels over k >= 0 weight sets that share the inputs x:
+// dots[j] = dotProduct16(x, sets[j], n), and adjustWeights16(x, sets[j], n,
+// errs[j]) for every j. The vector forms read each chunk of x once for all
+// sets; the sets' padded ranges must not overlap.
+using DotProduct16SetsFn = void (*)(const int16_t* x, const int16_t* const* sets, int k, int n,
+                                    int32_t* dots);
+using AdjustWeights16SetsFn = void (*)(const int16_t* x, int16_t* const* sets, int k, int n,
+                                       const int32_t* errs);
+void dotProduct16SetsScalar(const int16_t* x, const int16_t* const* sets, int k, int n,
+                            int32_t* dots);
+void adjustWeights16SetsScalar(const int16_t* x, int16_t* const* sets, int k, int n,
+                               const int32_t* errs);
+// The vector forms are instances of one pass-splitting template.
+extern const DotProduct16SetsFn dotProduct16SetsSse2;
+extern const DotProduct16SetsFn dotProduct16SetsAvx2;
+extern const AdjustWeights16SetsFn adjustWeights16SetsSse2;
+extern const AdjustWeights16SetsFn adjustWeights16SetsAvx2;
+
 enum class KernelForm { Scalar, Sse2, Avx2 };
 
 // The form the dispatch uses: the widest the processor supports, or always
@@ -36,6 +55,8 @@ using AdjustWeights16Fn = void (*)(const int16_t*, int16_t*, int, int);
 // Start out pointing at resolvers that pick the form on the first call.
 extern DotProduct16Fn dotProduct16Kernel;
 extern AdjustWeights16Fn adjustWeights16Kernel;
+extern DotProduct16SetsFn dotProduct16SetsKernel;
+extern AdjustWeights16SetsFn adjustWeights16SetsKernel;
 
 inline int32_t dotProduct16(const int16_t* x, const int16_t* w, int n) {
     return dotProduct16Kernel(x, w, n);
@@ -43,6 +64,16 @@ inline int32_t dotProduct16(const int16_t* x, const int16_t* w, int n) {
 
 inline void adjustWeights16(const int16_t* x, int16_t* w, int n, int err) {
     adjustWeights16Kernel(x, w, n, err);
+}
+
+inline void dotProduct16Sets(const int16_t* x, const int16_t* const* sets, int k, int n,
+                             int32_t* dots) {
+    dotProduct16SetsKernel(x, sets, k, n, dots);
+}
+
+inline void adjustWeights16Sets(const int16_t* x, int16_t* const* sets, int k, int n,
+                                const int32_t* errs) {
+    adjustWeights16SetsKernel(x, sets, k, n, errs);
 }
 
 }  // namespace zelko

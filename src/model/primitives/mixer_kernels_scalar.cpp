@@ -32,4 +32,14 @@ void adjustWeights16Scalar(const int16_t* x, int16_t* w, int n, int err) {
     }
 }
 
+void dotProduct16SetsScalar(const int16_t* x, const int16_t* const* sets, int k, int n,
+                            int32_t* dots) {
+    for (int j = 0; j < k; ++j) dots[j] = dotProduct16Scalar(x, sets[j], n);
+}
+
+void adjustWeights16SetsScalar(const int16_t* x, int16_t* const* sets, int k, int n,
+                               const int32_t* errs) {
+    for (int j = 0; j < k; ++j) adjustWeights16Scalar(x, sets[j], n, errs[j]);
+}
+
 }  // namespace zelko

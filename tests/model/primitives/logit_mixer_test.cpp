@@ -1,9 +1,14 @@
 // The two-layer mixer: worked outputs, one training step worked by hand, the
-// drift toward the bits it is trained on, and the zero padding of the inputs.
+// drift toward the bits it is trained on, the zero padding of the inputs, and
+// many selected sets against the single-set kernels.
 #include "model/primitives/logit_mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "model/primitives/numeric_tables.h"
 #include "support/coded_bit_fixture.h"
 
 namespace zelko {
@@ -112,6 +117,47 @@ TEST_F(LogitMixerTest, PaddingIsZeroAndUntrained) {
     for (int i = 0; i < 3; ++i) EXPECT_NE(m.weightSet(0)[i], afterFirst[i]) << "weight " << i;
     for (int i = 3; i < 24; ++i) EXPECT_EQ(m.weightSet(0)[i], afterFirst[i]) << "weight " << i;
     for (int i = 8; i < 24; ++i) EXPECT_EQ(m.weightSet(0)[i], 100) << "weight " << i;
+}
+
+// Seven selections, as the ensemble makes, against the single-set scalar
+// kernels applied by hand: each output comes from its own set, reaches the
+// final layer in selection order, and each set learns from its own output.
+TEST_F(LogitMixerTest, SelectedSetsMatchSetBySetKernels) {
+    constexpr int selections = 7, range = 5, inputs = 389;
+    LogitMixer m(inputs, selections * range, selections, 128);
+    const int capacity = m.inputCapacity();
+    std::mt19937 rng(392);
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < inputs; ++i)
+            m.addInput(rng() % 8 == 0 ? (rng() & 1 ? 32767 : -32768) : int(rng() % 4096) - 2048);
+        int sets[selections];
+        std::vector<std::vector<int16_t>> before(selections);
+        for (int j = 0; j < selections; ++j) {
+            sets[j] = j * range + int(rng() % range);
+            m.selectWeightSet(sets[j] - j * range, range);
+            before[j].assign(m.weightSet(sets[j]), m.weightSet(sets[j]) + capacity);
+        }
+        m.mixOutput();
+        ASSERT_EQ(m.inputCount(), capacity);
+        std::vector<int16_t> x(capacity);
+        for (int i = 0; i < capacity; ++i) x[i] = int16_t(m.input(i));
+        for (int j = 0; j < selections; ++j) {
+            int expected = logistic(dotProduct16Scalar(x.data(), before[j].data(), capacity) >> 5);
+            ASSERT_EQ(m.output(j), expected) << "round " << round << " selection " << j;
+            ASSERT_EQ(m.finalLayer()->input(j), logit(expected)) << "round " << round;
+        }
+
+        bitContext.codedBit = int(rng() & 1);
+        m.trainWeights();
+        for (int j = 0; j < selections; ++j) {
+            int err = (bitContext.codedBit * 4096 - m.output(j)) * 7;
+            adjustWeights16Scalar(x.data(), before[j].data(), capacity, err);
+            for (int i = 0; i < capacity; ++i) {
+                ASSERT_EQ(m.weightSet(sets[j])[i], before[j][i])
+                    << "round " << round << " selection " << j << " weight " << i;
+            }
+        }
+    }
 }
 
 TEST_F(LogitMixerTest, InputsAreStoredAsSigned16Bits) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -17,13 +18,19 @@ struct Form {
     KernelForm form;
     DotProduct16Fn dot;
     AdjustWeights16Fn adjust;
+    DotProduct16SetsFn dotSets;
+    AdjustWeights16SetsFn adjustSets;
 };
 
 const Form forms[] = {
-    {"scalar", KernelForm::Scalar, dotProduct16Scalar, adjustWeights16Scalar},
-    {"sse2", KernelForm::Sse2, dotProduct16Sse2, adjustWeights16Sse2},
-    {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2},
-    {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16},
+    {"scalar", KernelForm::Scalar, dotProduct16Scalar, adjustWeights16Scalar,
+     dotProduct16SetsScalar, adjustWeights16SetsScalar},
+    {"sse2", KernelForm::Sse2, dotProduct16Sse2, adjustWeights16Sse2, dotProduct16SetsSse2,
+     adjustWeights16SetsSse2},
+    {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2, dotProduct16SetsAvx2,
+     adjustWeights16SetsAvx2},
+    {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16, dotProduct16Sets,
+     adjustWeights16Sets},
 };
 
 // Buffers hold the padded count plus a tail of non-zero values that no kernel
@@ -148,6 +155,84 @@ TEST(MixerKernels, VectorFormsMatchScalarOnRandomData) {
             f.adjust(b.x.data(), b.w.data(), n, err);
             for (int i = 0; i < b.padded + tail; ++i) {
                 ASSERT_EQ(b.w[i], adjusted.w[i]) << f.name << " trial " << trial << " i = " << i;
+            }
+        }
+    }
+}
+
+// k weight sets, each with its own sentinel tail, placed in shuffled order
+// among k + 1 slots of the block so no form can rely on the sets lying in
+// sequence.
+struct WeightSets {
+    WeightSets(int n, int k, std::mt19937& rng)
+        : stride(paddedKernelCount(n) + tail), block(stride * (k + 1)), sets(k) {
+        for (int i = 0; i < block.size(); ++i) block[i] = sentinel;
+        std::vector<int> slots(k + 1);
+        for (int j = 0; j <= k; ++j) slots[j] = j;
+        std::shuffle(slots.begin(), slots.end(), rng);
+        for (int j = 0; j < k; ++j) sets[j] = block.data() + slots[j] * stride;
+        for (int j = 0; j < k; ++j) {
+            for (int i = 0; i < paddedKernelCount(n); ++i) sets[j][i] = randomValue(rng);
+        }
+    }
+    // The same values at the same places.
+    WeightSets(const WeightSets& other)
+        : stride(other.stride), block(other.block.size()), sets(other.sets.size()) {
+        for (int i = 0; i < block.size(); ++i) block[i] = other.block[i];
+        for (size_t j = 0; j < sets.size(); ++j)
+            sets[j] = block.data() + (other.sets[j] - other.block.data());
+    }
+    int stride;
+    AlignedArray<int16_t, 16> block;
+    std::vector<int16_t*> sets;
+};
+
+// The multi-set kernels of every form against the single-set scalar kernel
+// applied set by set: counts of sets within one pass and beyond it, counts
+// of inputs around the 8- and 16-lane steps, extreme values, saturating
+// errors; nothing past the padded count or past k results is touched.
+TEST(MixerKernels, MultiSetFormsMatchSetBySetScalar) {
+    std::mt19937 rng(7);
+    const int counts[] = {1, 7, 8, 9, 15, 16, 17, 24, 40, 56, 392, 400, 512};
+    const int setCounts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 15};
+    const int extremeErrors[] = {-32768, 32767, 28672, -28665, 65535, -65536, 0x7fffffff, 1};
+    constexpr int32_t unwritten = -123456789;
+    for (int trial = 0; trial < 4; ++trial) {
+        for (int n : counts) {
+            for (int k : setCounts) {
+                Buffers in(n);
+                for (int i = 0; i < in.padded; ++i) in.x[i] = randomValue(rng);
+                WeightSets reference(n, k, rng);
+                std::vector<int32_t> errs(k);
+                for (int j = 0; j < k; ++j)
+                    errs[j] = rng() % 3 == 0 ? extremeErrors[rng() % 8] : int32_t(rng());
+                std::vector<int32_t> expectedDots(k);
+                for (int j = 0; j < k; ++j)
+                    expectedDots[j] = dotProduct16Scalar(in.x.data(), reference.sets[j], n);
+                WeightSets adjusted(reference);
+                for (int j = 0; j < k; ++j)
+                    adjustWeights16Scalar(in.x.data(), adjusted.sets[j], n, errs[j]);
+
+                for (const Form& f : forms) {
+                    if (!kernelFormSupported(f.form)) continue;
+                    std::vector<int32_t> dots(k + 2, unwritten);
+                    f.dotSets(in.x.data(), reference.sets.data(), k, n, dots.data());
+                    for (int j = 0; j < k; ++j) {
+                        ASSERT_EQ(dots[j], expectedDots[j])
+                            << f.name << " n = " << n << " k = " << k << " set " << j;
+                    }
+                    ASSERT_EQ(dots[k], unwritten) << f.name << " n = " << n << " k = " << k;
+                    ASSERT_EQ(dots[k + 1], unwritten) << f.name << " n = " << n << " k = " << k;
+
+                    WeightSets w(reference);
+                    f.adjustSets(in.x.data(), w.sets.data(), k, n, errs.data());
+                    for (int i = 0; i < w.block.size(); ++i) {
+                        ASSERT_EQ(w.block[i], adjusted.block[i])
+                            << f.name << " n = " << n << " k = " << k << " element " << i;
+                    }
+                    for (int i = in.padded; i < in.padded + tail; ++i)
+                        ASSERT_EQ(in.x[i], sentinel) << f.name << " input tail " << i;
+                }
             }
         }
     }
