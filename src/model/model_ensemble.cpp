@@ -78,18 +78,6 @@ void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
     cx[6] = b * 256 + current + int(letters & (255u >> b));
 }
 
-// Every set but the first is known before the maps run: start loading them
-// then, so that they arrive while the maps work. Only timing depends on it.
-void ModelEnsemble::prefetchLaterWeightSets() const {
-    int cx[7];
-    weightSetContexts(0, cx);
-    int base = kWeightSetRanges[0];
-    for (int k = 1; k < 7; ++k) {
-        mixer_.prefetchWeightSet(base + cx[k]);
-        base += kWeightSetRanges[k];
-    }
-}
-
 // At the last bit the byte is one of two: start loading, for both, what the
 // next byte boundary probes first in the main map, the run tables and the
 // match table, a whole bit ahead. Only timing depends on it.
@@ -132,7 +120,6 @@ int ModelEnsemble::predictNext() {
         }
     }
     if (b == 7) prefetchNextByteProbes(bc.partialByte);
-    prefetchLaterWeightSets();
     int known = mainMap_.predictBit(mixer_, bc.partialByte, b, c1, bc.codedBit);
     for (int t = 0; t < 3; ++t)
         mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));

@@ -47,7 +47,6 @@ class ModelEnsemble {
     // The contexts of the seven weight-set selections of this bit; only the
     // first depends on how many main-map contexts have a history.
     void weightSetContexts(int knownContexts, int (&cx)[7]) const;
-    void prefetchLaterWeightSets() const;
     void prefetchNextByteProbes(int c0) const;
     void selectWeightSets(int knownContexts);
 

@@ -16,7 +16,6 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       selectedSets_(selections),
       errors_(selections),
       outputs_(selections) {
-    prefetchBytes_ = inputCapacity_ * 2;
     for (int32_t i = 0; i < weights_.size(); ++i) weights_[i] = int16_t(initialWeight);
     for (int32_t i = 0; i < selectionCapacity_; ++i) outputs_[i] = 2048;
     if (selections > 1) finalLayer_ = std::make_unique<LogitMixer>(selections, 1, 1, 32767);
@@ -24,7 +23,6 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
 
 int LogitMixer::mixOutput() {
     while (inputCount_ & 7) inputs_[inputCount_++] = 0;
-    prefetchBytes_ = inputCount_ * 2;
     if (finalLayer_) {
         finalLayer_->trainWeights();
         // The dot products land in outputs_ and are squashed in place.

@@ -33,7 +33,6 @@ class LogitMixer {
     // Selects set base + cx, then moves base past this range.
     void selectWeightSet(int cx, int range) {
         selectedSets_[selectedCount_] = weights_.data() + int64_t(base_ + cx) * inputCapacity_;
-        prefetchWeightSet(base_ + cx);
         ++selectedCount_;
         base_ += range;
     }
@@ -44,21 +43,6 @@ class LogitMixer {
 
     // Trains every selected set on codedBit, then clears inputs and selections.
     void trainWeights();
-
-    // Starts loading the cache lines of weight set k that the last bit's
-    // inputs used, so the misses of all selected sets overlap instead of
-    // coming one set at a time in the dot products; the plain build leaves it
-    // out. Only timing depends on it.
-    void prefetchWeightSet(int32_t k) const {
-#ifndef ZELKO_PLAIN
-        const char* set =
-            reinterpret_cast<const char*>(weights_.data() + int64_t(k) * inputCapacity_);
-        for (int32_t offset = 0; offset < prefetchBytes_; offset += 64)
-            __builtin_prefetch(set + offset, 1);
-#else
-        (void)k;
-#endif
-    }
 
     int inputCapacity() const { return inputCapacity_; }
     int inputCount() const { return inputCount_; }
@@ -79,7 +63,6 @@ class LogitMixer {
     int32_t selectedCount_ = 0;
     int32_t base_ = 0;
     int32_t inputCount_ = 0;
-    int32_t prefetchBytes_ = 0;  // the bytes of a set the last dot products read
     AlignedArray<int32_t> outputs_;
     std::unique_ptr<LogitMixer> finalLayer_;
 };
