@@ -1,9 +1,10 @@
-// Hashed context map, the specialised per-bit walk: one loop per kind of bit
-// position, per-state and per-count figures read from small tables, inputs
-// written straight into the mixer, and a slot search that compares the seven
-// checksums of a bucket in one SSE2 step. Each context still learns, moves,
-// searches, fills in and reads in the reference's order, so two contexts that
-// share a slot see each other's changes exactly as there.
+// Hashed context map, the specialised per-bit walk: one loop instantiated per
+// bit position, per-state and per-count figures read from small tables,
+// inputs formed without branches and written straight into the mixer, and a
+// slot search that compares the seven checksums of a bucket in one SSE2 step.
+// Each context still learns, moves, searches, fills in and reads in the plain
+// walk's order, so two contexts that share a slot see each other's changes
+// exactly as there.
 #include <emmintrin.h>
 
 #include <cstring>
