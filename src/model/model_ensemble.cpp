@@ -9,12 +9,23 @@
 
 namespace zelko {
 
+namespace {
+
+// Room in each weight set for the inputs one bit gathers: 60 below level 4
+// and 390 from it, each padded to a multiple of 8, then rounded up to whole
+// 64-byte lines so that every set starts a line of its own. Sets of 512, room
+// enough for every level, would spread the weights levels 1 to 3 use over
+// eight times the memory. Only the layout depends on it, not a bit coded.
+int mixerInputs(int level) { return level >= 4 ? 416 : 64; }
+
+}  // namespace
+
 ModelEnsemble::ModelEnsemble()
     : mainMap_(32 * bitContext.memUnit, 9),
       runTables_{ByteRunTable(bitContext.memUnit / 4), ByteRunTable(bitContext.memUnit / 4),
                  ByteRunTable(bitContext.memUnit / 4)},
       runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
-      mixer_(512, 9744, 7, 128) {
+      mixer_(mixerInputs(bitContext.level), 9744, 7, 128) {
     if (bitContext.level >= 4) {
         gapped_ = std::make_unique<GappedModel>();
         recurrence_ = std::make_unique<RecurrenceModel>();

@@ -47,6 +47,8 @@ TEST(ModelEnsemble, InputCountsPerLevel) {
         EXPECT_EQ(d.mixer().inputCount(), c.inputs) << c.level;
         d.bit(0);
         EXPECT_EQ(d.mixer().inputCount(), c.inputs) << c.level;
+        // The weight sets are sized to the level: its inputs must fit.
+        EXPECT_LE(c.inputs, d.mixer().inputCapacity()) << c.level;
     }
 }
 

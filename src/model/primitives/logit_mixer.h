@@ -56,7 +56,7 @@ class LogitMixer {
     int32_t weightSetCount_;
     int32_t selectionCapacity_;
     AlignedArray<int16_t, 16> inputs_;
-    AlignedArray<int16_t, 16> weights_;
+    AlignedArray<int16_t, 64> weights_;
     // The selected weight sets, and per set the error of the last training.
     AlignedArray<int16_t*> selectedSets_;
     AlignedArray<int32_t> errors_;
