@@ -95,14 +95,15 @@ measure() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A size ctime dtime peak
+declare -A size ctime dtime peak ctimes dtimes
 failures=0
-for m in "${methods[@]}"; do
-    IFS='|' read -r name pack unpack <<<"$m"
-    echo "== $name" >&2
-    for f in "${files[@]}"; do
-        ct=() dt=() pk=0
-        for ((r = 0; r < runs; ++r)); do
+# Rounds go outermost, so that a burst of other work on the machine slows
+# every archiver a little rather than one archiver's repeats.
+for ((r = 0; r < runs; ++r)); do
+    echo "== round $((r + 1)) of $runs" >&2
+    for m in "${methods[@]}"; do
+        IFS='|' read -r name pack unpack <<<"$m"
+        for f in "${files[@]}"; do
             d=$work/run
             rm -rf "$d" && mkdir -p "$d/restored"
             cp "$corpus/$f" "$d/$f"
@@ -121,22 +122,29 @@ for m in "${methods[@]}"; do
                 xcmd=${xcmd//RDIR/$d/restored}
                 restored=$d/restored/$f
             fi
+            key=$name/$f
             read -r t kb < <(measure "$cmd")
-            ct+=("$t")
-            ((kb > pk)) && pk=$kb
+            ctimes[$key]+="$t "
+            ((kb > ${peak[$key]:-0})) && peak[$key]=$kb
             read -r t kb < <(measure "$xcmd")
-            dt+=("$t")
-            ((kb > pk)) && pk=$kb
+            dtimes[$key]+="$t "
+            ((kb > ${peak[$key]:-0})) && peak[$key]=$kb
             if ! cmp -s "$corpus/$f" "$restored"; then
                 echo "$name: $f did not come back identical" >&2
                 failures=$((failures + 1))
             fi
+            size[$key]=$(stat -c %s "$archive")
         done
-        size[$name/$f]=$(stat -c %s "$archive")
-        ctime[$name/$f]=$(printf '%s\n' "${ct[@]}" | median)
-        dtime[$name/$f]=$(printf '%s\n' "${dt[@]}" | median)
-        peak[$name/$f]=$pk
-        echo "   $f: ${size[$name/$f]} bytes, ${ctime[$name/$f]} s / ${dtime[$name/$f]} s" >&2
+    done
+done
+for m in "${methods[@]}"; do
+    name=${m%%|*}
+    echo "== $name" >&2
+    for f in "${files[@]}"; do
+        key=$name/$f
+        ctime[$key]=$(printf '%s\n' ${ctimes[$key]} | median)
+        dtime[$key]=$(printf '%s\n' ${dtimes[$key]} | median)
+        echo "   $f: ${size[$key]} bytes, ${ctime[$key]} s / ${dtime[$key]} s" >&2
     done
 done
 
@@ -147,7 +155,9 @@ bpb() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f", s * 8 / n }'; }
     echo
     echo "Written by \`bench/run.sh\` on $(date -u +%Y-%m-%d), $(nproc) cores of"
     echo "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), a machine shared with other work."
-    echo "Every archiver compresses and extracts each corpus file separately, $runs times;"
+    echo "Every archiver compresses and extracts each corpus file separately, once in each"
+    echo "of $runs rounds (every archiver in every round, so that other work on the machine"
+    echo "falls on all alike);"
     echo "times are medians, speeds are the corpus size over the sum of the per-file"
     echo "medians (wall clock, so program start and zelko's dictionary file count),"
     echo "peak memory is the largest resident set seen. Every file came back identical"
@@ -197,6 +207,23 @@ bpb() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f", s * 8 / n }'; }
         done
         awk -v n="$name" -v t="$total" -v c="$c" -v d="$d" -v p="$p" 'BEGIN {
             printf "| %s | %.1f | %.1f | %.2f | %.0f |\n", n, t / c / 1000, t / d / 1000, c / d, p / 1024 }'
+    done
+    echo
+    echo "## Speed ratios in this run"
+    echo
+    echo "Speed of the first over the second: over the whole corpus, and the"
+    echo "lowest and highest per file (compression)."
+    echo
+    echo "| first / second | compress | extract | per file |"
+    echo "|---|---|---|---|"
+    pairs=("zelko -1|zelko -4" "zelko -4|zpaq -m5")
+    [[ -n $plain ]] && pairs=("zelko -4|zelko -4, plain build" "${pairs[@]}")
+    for pair in "${pairs[@]}"; do
+        IFS='|' read -r a b <<<"$pair"
+        for f in "${files[@]}"; do echo "${ctime[$a/$f]} ${dtime[$a/$f]} ${ctime[$b/$f]} ${dtime[$b/$f]}"; done |
+            awk -v n="$a / $b" '{ ca += $1; da += $2; cb += $3; db += $4; r = $3 / $1
+                                  if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r }
+                END { printf "| %s | %.2f | %.2f | %.2f to %.2f |\n", n, cb / ca, db / da, lo, hi }'
     done
     if ((failures)); then echo; echo "**$failures extractions did not come back identical.**"; fi
 } >"$out"
