@@ -16,9 +16,7 @@ HistoryMatchModel::HistoryMatchModel()
 void HistoryMatchModel::findOrContinue() {
     const BitContext& bc = bitContext;
     uint32_t p = uint32_t(bc.bytesCoded);
-    // The factor 8 x 997 shifts older bytes out of the masked hash, so it
-    // covers only the last few bytes.
-    matchHash_ = (matchHash_ * 7976u + uint32_t(bc.byteBack(1)) + 1) & hashMask_;
+    matchHash_ = hashAfter(bc.byteBack(1));
     if (matchLength_ > 0) {
         ++matchLength_;
         matchPointer_ = int32_t(uint32_t(matchPointer_) + 1);

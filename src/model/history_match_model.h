@@ -24,7 +24,7 @@ class HistoryMatchModel {
     // depends on it.
     void prefetchNextEntry(int c1) const {
 #ifndef ZELKO_PLAIN
-        __builtin_prefetch(matchTable_.data() + ((matchHash_ * 7976u + uint32_t(c1) + 1) & hashMask_), 1);
+        __builtin_prefetch(matchTable_.data() + hashAfter(c1), 1);
 #else
         (void)c1;
 #endif
@@ -38,6 +38,9 @@ class HistoryMatchModel {
     uint32_t matchHash() const { return matchHash_; }
 
   private:
+    // The match hash once byte c1 has followed. The factor 8 x 997 shifts
+    // older bytes out of the masked hash, so it covers only the last few bytes.
+    uint32_t hashAfter(int c1) const { return (matchHash_ * 7976u + uint32_t(c1) + 1) & hashMask_; }
     void findOrContinue();
 
     AlignedArray<int32_t> matchTable_;  // bytesCoded when each hash was last seen

@@ -44,7 +44,7 @@ constexpr int kRunOrders[3] = {7, 10, 12};
 }  // namespace
 
 void ModelEnsemble::registerOrderContexts(int c1) {
-    for (int k = 14; k >= 1; --k) orderHash_[k] = orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
+    for (int k = 14; k >= 1; --k) orderHash_[k] = orderHashAfter(k, c1);
     for (int k = 0; k <= 6; ++k) mainMap_.setContext(orderHash_[k]);
     for (int t = 0; t < 3; ++t) {
         runTables_[t].update(runEntry_[t], c1);
@@ -62,7 +62,7 @@ constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
 
 }  // namespace
 
-void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
+void ModelEnsemble::selectWeightSets(int knownContexts) {
     const BitContext& bc = bitContext;
     int c0 = bc.partialByte;
     int b = bc.bitPosition;
@@ -74,6 +74,7 @@ void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
     uint32_t letters = wordLine_ ? wordLine_->letterMask() : 0;
     int current = (c0 << (8 - b)) & 255;  // the bits of this byte so far, at the top
 
+    int cx[7];
     cx[0] = std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7);
     cx[1] = c1 * 8 + (b >= 2 ? c0 >> (b - 2) : c2 >> 6);
     cx[2] = (((c0 << 2) + (c1 >> 6)) & 1022) + (c2 >> 7);
@@ -87,6 +88,7 @@ void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
     }
     cx[5] = std::min(b, 6) * 256 + (c1 >> b) + current;
     cx[6] = b * 256 + current + int(letters & (255u >> b));
+    for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
 // At the last bit the byte is one of two: start loading, for both, what the
@@ -94,19 +96,12 @@ void ModelEnsemble::weightSetContexts(int knownContexts, int (&cx)[7]) const {
 // match table, a whole bit ahead. Only timing depends on it.
 void ModelEnsemble::prefetchNextByteProbes(int c0) const {
     for (int bit = 0; bit < 2; ++bit) {
-        uint32_t c1 = uint32_t((c0 * 2 + bit) & 255);
-        uint32_t next[15] = {};
-        for (int k = 1; k <= 14; ++k) next[k] = orderHash_[k - 1] * 257u + c1 + 1;
-        for (uint32_t i = 0; i < 9; ++i) mainMap_.prefetchFirstProbe(next[kMainOrders[i]], i);
-        for (int t = 0; t < 3; ++t) runTables_[t].prefetchWindow(next[kRunOrders[t]]);
-        matchModel_.prefetchNextEntry(int(c1));
+        int c1 = (c0 * 2 + bit) & 255;
+        for (uint32_t i = 0; i < 9; ++i)
+            mainMap_.prefetchFirstProbe(orderHashAfter(kMainOrders[i], c1), i);
+        for (int t = 0; t < 3; ++t) runTables_[t].prefetchWindow(orderHashAfter(kRunOrders[t], c1));
+        matchModel_.prefetchNextEntry(c1);
     }
-}
-
-void ModelEnsemble::selectWeightSets(int knownContexts) {
-    int cx[7];
-    weightSetContexts(knownContexts, cx);
-    for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
 int ModelEnsemble::predictNext() {

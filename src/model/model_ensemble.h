@@ -43,10 +43,11 @@ class ModelEnsemble {
     const LogitMixer& mixer() const { return mixer_; }
 
   private:
+    // The order-k hash once byte c1 has followed; order 0 stays 0.
+    uint32_t orderHashAfter(int k, int c1) const {
+        return k == 0 ? 0 : orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
+    }
     void registerOrderContexts(int c1);
-    // The contexts of the seven weight-set selections of this bit; only the
-    // first depends on how many main-map contexts have a history.
-    void weightSetContexts(int knownContexts, int (&cx)[7]) const;
     void prefetchNextByteProbes(int c0) const;
     void selectWeightSets(int knownContexts);
 
