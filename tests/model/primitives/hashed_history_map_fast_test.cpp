@@ -117,14 +117,10 @@ TEST(HashedHistoryMapFast, MatchesTheReferenceOnARepeatedByte) {
 TEST(HashedHistoryMapFast, MatchesTheReferenceWhenTwoContextsShareASlot) {
     // Context 1's hash is chosen so that its checksum equals context 0's; in
     // a one-bucket table both then find the same slots and update them in turn.
-    auto scrambled = [](uint32_t h, uint32_t i) {
-        uint32_t x = h * 123456791u + i;
-        x = (x << 16) | (x >> 16);
-        return x * 987654323u + i;
-    };
     const uint32_t first = 0x1234u;
+    const uint32_t firstCheck = HashedHistoryMap::scrambledHash(first, 0) >> 16;
     uint32_t second = 0;
-    while ((scrambled(second, 1) >> 16) != (scrambled(first, 0) >> 16)) ++second;
+    while ((HashedHistoryMap::scrambledHash(second, 1) >> 16) != firstCheck) ++second;
     {
         HashedHistoryMap probe(64, 2);
         probe.setContext(first);
