@@ -3,6 +3,9 @@
 // line by line, each file handed to one per-file operation of its filter.
 #include "driver/archive_driver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -22,7 +25,9 @@
 #include "driver/storage_order.h"
 #include "model/model_state.h"
 #include "platform/byte_io.h"
+#include "platform/confined_file.h"
 #include "platform/file_opening.h"
+#include "platform/pending_file.h"
 #include "platform/wall_clock.h"
 
 namespace zelko {
@@ -41,19 +46,20 @@ class ArchiveRun {
         : commandLine_(commandLine), name_(commandLine.archiveName), startMs_(startMs) {}
     ArchiveRun(const ArchiveRun&) = delete;
     ArchiveRun& operator=(const ArchiveRun&) = delete;
-    // A run ended by a fatal condition still lets go of its archive.
+    // A run ended by a fatal condition still lets go of its archive; a new
+    // one that was not finished goes with its temporary name.
     ~ArchiveRun() {
-        if (archive_ != nullptr) std::fclose(archive_);
+        if (archive_ != nullptr && !creating_) std::fclose(archive_);
+        if (extractionRoot_ >= 0) ::close(extractionRoot_);
     }
 
     int run() {
+        // Only a name that does not exist makes a new archive: one that cannot
+        // be read is not overwritten.
         archive_ = std::fopen(name_.c_str(), "rb");
-        creating_ = archive_ == nullptr;
-        if (creating_) {
-            writeTextPart();
-            archive_ = std::fopen(name_.c_str(), "r+b");
-        }
-        if (archive_ == nullptr) failWithSystemError(name_);
+        creating_ = archive_ == nullptr && errno == ENOENT;
+        if (archive_ == nullptr && !creating_) failWithSystemError(name_);
+        if (creating_) writeTextPart();
 
         int level = checkHeader();
         startModelRun(level);
@@ -72,11 +78,14 @@ class ArchiveRun {
         if (!creating_ && !commandLine_.names.empty()) std::printf("No more files to extract\n");
         fseeko(archive_, 0, SEEK_END);
         int64_t archiveSize = ftello(archive_);
+        if (creating_) {
+            archive_ = nullptr;
+            if (!newArchive_.commit()) failWithSystemError(name_);
+        } else {
+            std::fclose(std::exchange(archive_, nullptr));
+        }
         printTotals(creating_, total_, archiveSize, wallClockMilliseconds() - startMs_);
         std::printf("\n");
-        if (std::fclose(std::exchange(archive_, nullptr)) != 0 && creating_) {
-            failWithSystemError(name_);
-        }
         return outcome_.anyFileFailed ? 1 : 0;
     }
 
@@ -86,17 +95,29 @@ class ArchiveRun {
         endRunWithFailure();
     }
 
-    // Header, file list in storage order and the byte 26, as a new file.
+    // Header, file list in storage order and the byte 26, in a new file
+    // under a temporary name beside the archive's, which it takes only when
+    // the run has written it whole. Leaves it open at its start.
     void writeTextPart() {
-        archive_ = std::fopen(name_.c_str(), "wb");
-        if (archive_ == nullptr) failWithSystemError(name_);
+        if (!newArchive_.openBeside(name_, true)) failWithSystemError(name_);
+        archive_ = newArchive_.stream();
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
         for (const auto& entry : orderForStorage(namesToStore())) {
-            appendListLine(archive_, entry.second, total);
+            if (!appendListLine(archive_, name_, entry.second, total)) outcome_.anyFileFailed = true;
         }
         writeByte(26, archive_);
-        if (std::fclose(std::exchange(archive_, nullptr)) != 0) failWithSystemError(name_);
+        checkArchiveWrites();
+        std::rewind(archive_);
+    }
+
+    // A listed file that is gone by the time it is stored ends the run; the
+    // archive is kept as far as it was written, and reads as incomplete.
+    [[noreturn]] void failKeepingArchive(const std::string& name) {
+        reportSystemError(name);
+        archive_ = nullptr;
+        if (!newArchive_.commit()) reportSystemError(name_);
+        endRunWithFailure();
     }
 
     // The names after the archive name, or else one per line on standard
@@ -164,13 +185,14 @@ class ArchiveRun {
     }
 
     void packOne(FILE* source, const std::string& name, int32_t size) {
-        if (source == nullptr) failWithSystemError(name);
+        if (source == nullptr) failKeepingArchive(name);
         filterSelection.activeFilterType = FilterNone;
         std::unique_ptr<Filter> filter = selectFilter(name.c_str(), &coder_);
         bool heldSize = filter->packFile(source, size);
         int readError = std::ferror(source) ? errno : 0;
         checkArchiveWrites();
         std::printf(" -> %4" PRId64 "   \n", ftello(archive_) - dataPosition_);
+        noteTemporaryFileFailure(*filter, name);
         filter.reset();
         std::fclose(source);
         if (readError != 0) {
@@ -191,47 +213,65 @@ class ArchiveRun {
         filterSelection.activeFilterType = coder_.getByte();
         std::unique_ptr<Filter> filter = selectFilter(nullptr, &coder_);
         if (existing != nullptr) {
-            filter->compareFile(existing, size);
+            if (!filter->compareFile(existing, size)) outcome_.anyFileFailed = true;
             std::fclose(existing);
         } else if (!extractTo(*filter, name, size)) {
             outcome_.anyFileFailed = true;
         }
+        noteTemporaryFileFailure(*filter, name);
         // Reading went past the end of the archive: the file in hand was not
         // given back (and not left behind), and no later file can be.
         if (coder_.pastArchiveEnd()) failIncomplete();
     }
 
-    // Extracts one file under its stored name; false when it was not restored.
-    static bool extractTo(Filter& filter, const std::string& name, int32_t size) {
+    // Extracts one file under its stored name inside the extraction
+    // directory; false when it was not restored. The file is written under a
+    // temporary name and takes its own only when complete and restored.
+    bool extractTo(Filter& filter, const std::string& name, int32_t size) {
         if (escapesWorkingDirectory(name)) {
             reportError("%s: name leads outside the working directory, not extracted\n",
                         name.c_str());
             filter.skipFile(size);
             return false;
         }
-        FILE* target = createNewFile(name);
-        if (target == nullptr) {
-            reportSystemError(name);
+        ConfinedNewFile target;
+        if (!target.open(extractionRoot(), name)) {
+            if (target.throughLink()) {
+                reportError("%s: a symbolic link is on its path, not extracted\n", name.c_str());
+            } else {
+                reportSystemError(name);
+            }
             filter.skipFile(size);
             return false;
         }
-        UnpackOutcome unpacked = filter.unpackFile(target, size);
+        UnpackOutcome unpacked = filter.unpackFile(target.stream(), size);
         if (unpacked == UnpackOutcome::WriteFailed) {
             reportSystemError(name);
             std::printf("not extracted\n");
         }
-        if (std::fclose(target) != 0 && unpacked == UnpackOutcome::Extracted) {
+        if (unpacked != UnpackOutcome::Extracted) return false;
+        if (!target.commit()) {
             reportSystemError(name);
             return false;
         }
-        // A text whose dictionary is missing or whose stream is corrupt would
-        // be mostly bytes 255 or cut short, and so would a file that runs
-        // past the end of an incomplete archive: neither is left behind.
-        const int type = filterSelection.activeFilterType;
-        if (unpacked == UnpackOutcome::NotRestored &&
-            (type == FilterText || type == FilterBinaryText || filter.archiveEnded()))
-            std::remove(name.c_str());
-        return unpacked == UnpackOutcome::Extracted;
+        return true;
+    }
+
+    // The directory files are extracted into: the working directory.
+    int extractionRoot() {
+        if (extractionRoot_ < 0) {
+            extractionRoot_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (extractionRoot_ < 0) failWithSystemError(".");
+        }
+        return extractionRoot_;
+    }
+
+    // A filter that could not make its temporary file fails its file (stored
+    // unfiltered, or not restored) but not the run.
+    void noteTemporaryFileFailure(const Filter& filter, const std::string& name) {
+        if (filter.temporaryFileError == 0) return;
+        reportNoTemporaryFile(name, filter.temporaryFileError);
+        outcome_.anyFileFailed = true;
     }
 
     // A write to the archive that failed (a full disk) ends the run.
@@ -243,7 +283,9 @@ class ArchiveRun {
     const std::string& name_;
     int64_t startMs_;
     bool creating_ = false;
-    FILE* archive_ = nullptr;
+    PendingFile newArchive_;  // a new archive until the run has written it whole
+    FILE* archive_ = nullptr;  // newArchive_'s stream while creating
+    int extractionRoot_ = -1;
     ArithmeticCoder coder_;
     int64_t listPosition_ = 0;
     int64_t dataPosition_ = 0;

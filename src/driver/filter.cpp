@@ -2,11 +2,12 @@
 // of the archive's data region, and the progress counter they show.
 #include "driver/filter.h"
 
+#include <cerrno>
 #include <cinttypes>
 
 #include "driver/filter_selection.h"
-#include "driver/messages.h"
 #include "platform/byte_io.h"
+#include "platform/temporary_file.h"
 
 namespace zelko {
 
@@ -71,15 +72,23 @@ bool Filter::packFile(FILE* source, int32_t length) {
         return reader.heldExactly();
     }
 
-    transformedFile = std::tmpfile();
+    // Without room for the filtered form the file is stored as it is.
+    transformedFile = openTemporaryFile();
     if (transformedFile == nullptr) {
-        reportSystemError("tmpfile");
-        endRunWithFailure();
+        temporaryFileError = errno;
+        type = FilterNone;
+        storeUnfiltered(coder, reader, length);
+        return reader.heldExactly();
     }
     encode(source, length);
     if (std::fflush(transformedFile) != 0 || std::ferror(transformedFile)) {
-        reportSystemError("tmpfile");
-        endRunWithFailure();
+        temporaryFileError = errno != 0 ? errno : EIO;
+        std::fclose(transformedFile);
+        transformedFile = nullptr;
+        reader.restart();
+        type = FilterNone;
+        storeUnfiltered(coder, reader, length);
+        return reader.heldExactly();
     }
     int64_t formLength = ftello(transformedFile);
     std::rewind(transformedFile);
@@ -136,7 +145,7 @@ UnpackOutcome Filter::unpackFile(FILE* target, int32_t length) {
     return UnpackOutcome::Extracted;
 }
 
-void Filter::compareFile(FILE* existing, int32_t length) {
+bool Filter::compareFile(FILE* existing, int32_t length) {
     bool differs = false;
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
@@ -144,7 +153,7 @@ void Filter::compareFile(FILE* existing, int32_t length) {
         if (archiveEnded()) {
             // The archive has nothing more for this file: as at level 0, -1.
             if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
-            return;
+            return false;
         }
         int b = decode();
         if (a != b && !differs) {
@@ -152,8 +161,10 @@ void Filter::compareFile(FILE* existing, int32_t length) {
             differs = true;
         }
     }
-    if (differs) return;
-    std::printf(readByte(existing) == EOF ? "identical  \n" : "file is longer\n");
+    if (differs) return false;
+    bool identical = readByte(existing) == EOF;
+    std::printf(identical ? "identical  \n" : "file is longer\n");
+    return identical;
 }
 
 void Filter::skipFile(int32_t length) {

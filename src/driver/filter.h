@@ -51,7 +51,8 @@ class Filter {
     // packFile returns false when the source did not hold exactly length bytes.
     bool packFile(FILE* source, int32_t length);
     UnpackOutcome unpackFile(FILE* target, int32_t length);
-    void compareFile(FILE* existing, int32_t length);
+    // True when the existing file holds exactly the stored bytes.
+    bool compareFile(FILE* existing, int32_t length);
     void skipFile(int32_t length);
 
     // True once reading has gone past the end of an incomplete archive: the
@@ -65,6 +66,10 @@ class Filter {
     // that ends early, a dictionary that cannot be loaded, a corrupt stream):
     // the file is then reported as not restored instead of "extracted".
     bool restoreFailed = false;
+    // The errno of a temporary file for the filtered form that could not be
+    // made or written: the file was then stored unfiltered, or is not
+    // restored. 0 otherwise.
+    int temporaryFileError = 0;
 };
 
 // Type 0 and every unknown type: the form is the file itself.

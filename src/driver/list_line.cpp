@@ -34,20 +34,25 @@ bool listableName(const std::string& name) {
     return name.find_first_of("\n\r\x1a") == std::string::npos;
 }
 
-void appendListLine(FILE* archive, const std::string& name, int64_t& total) {
+bool appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
+                    int64_t& total) {
     if (!listableName(name)) {
         reportError("%s: name holds a line break or byte 26, left out\n", name.c_str());
-        return;
+        return false;
+    }
+    if (sameDirectoryEntry(name, archiveName)) {
+        reportError("%s: is the archive itself, left out\n", name.c_str());
+        return false;
     }
     FILE* file = openRegularFile(name);
     if (file == nullptr) {
         reportSystemError(name);
-        return;
+        return false;
     }
     if (sameFile(file, archive)) {
         reportError("%s: is the archive itself, left out\n", name.c_str());
         std::fclose(file);
-        return;
+        return false;
     }
     fseeko(file, 0, SEEK_END);
     int64_t size = ftello(file);
@@ -55,11 +60,10 @@ void appendListLine(FILE* archive, const std::string& name, int64_t& total) {
     total += size;
     if (size < 0 || total > kLargestTotal) {
         reportError("File sizes must total less than 2 gigabytes\n");
-        // The archive's owner closes it, with this line in it.
-        std::fprintf(archive, "-1\tError: over 2 GB\r\n");
         endRunWithFailure();
     }
     std::fprintf(archive, "%" PRId64 "\t%s\r\n", size, name.c_str());
+    return true;
 }
 
 }  // namespace zelko

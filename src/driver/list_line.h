@@ -26,10 +26,12 @@ ListLine parseListLine(const std::string& line);
 // CR or byte 26 in it.
 bool listableName(const std::string& name);
 
-// Writes name's list line to archive and adds its size to total. A file that
-// cannot be listed (unopenable, not a regular file, an unlistable name, the
-// archive itself) is reported and left out. When the size or total passes
-// kLargestTotal, writes the over-2-GB line and ends the run with exit code 1.
-void appendListLine(FILE* archive, const std::string& name, int64_t& total);
+// Writes name's list line to archive (being written as archiveName) and adds
+// its size to total. A file that cannot be listed (unopenable, not a regular
+// file, an unlistable name, the archive itself) is reported and left out:
+// false. When the size or total passes kLargestTotal, ends the run with exit
+// code 1.
+bool appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
+                    int64_t& total);
 
 }  // namespace zelko

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/temporary_file.h"
 
 namespace zelko {
 
@@ -20,6 +23,11 @@ void reportError(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+}
+
+void reportNoTemporaryFile(const std::string& name, int error) {
+    reportError("%s: cannot make a temporary file in %s: %s\n", name.c_str(),
+                temporaryDirectory().c_str(), std::strerror(error));
 }
 
 void endRunWithFailure() { throw RunFailure{}; }

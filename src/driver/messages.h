@@ -12,6 +12,10 @@ void reportSystemError(const std::string& name);
 // A message of the program's own on standard error, printf style.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// No temporary file could be made for the named file: the directory and the
+// system's reason for error.
+void reportNoTemporaryFile(const std::string& name, int error);
+
 // What a fatal condition throws; runProgram turns it into exit code 1.
 struct RunFailure {};
 

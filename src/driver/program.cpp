@@ -2,10 +2,13 @@
 // dictionary, then create or read the archive.
 #include "driver/program.h"
 
+#include <new>
+
 #include "driver/archive_driver.h"
 #include "driver/command_line.h"
 #include "driver/filter_selection.h"
 #include "driver/messages.h"
+#include "model/primitives/aligned_array.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/built_in_dictionary.h"
 #include "text/dictionary/wrt_state.h"
@@ -42,9 +45,17 @@ int runProgram(int argc, const char* const* argv) {
         reportSystemError(kBuiltInDictionaryPath);
     }
 
+    // Whatever the run was making is taken away as the stack unwinds: the
+    // new archive's temporary file, a member's temporary file.
     try {
         return runArchiver(commandLine, startMs);
     } catch (const RunFailure&) {
+        return 1;
+    } catch (const OutOfMemory&) {
+        reportError("Out of memory\n");
+        return 1;
+    } catch (const std::bad_alloc&) {
+        reportError("Out of memory\n");
         return 1;
     }
 }

@@ -1,4 +1,4 @@
-// Regular-file opening, safe creation of extracted files, and name checks.
+// Regular-file opening and name checks.
 #include "platform/file_opening.h"
 
 #include <fcntl.h>
@@ -39,24 +39,6 @@ FILE* openRegularFile(const std::string& name) {
     return streamFor(fd, "rb");
 }
 
-// Creates every missing directory on the way to name's last component.
-static bool createParentDirectories(const std::string& name) {
-    for (size_t slash = name.find('/', 1); slash != std::string::npos;
-         slash = name.find('/', slash + 1)) {
-        if (name[slash - 1] == '/') continue;  // "a//b": no empty component
-        std::string directory = name.substr(0, slash);
-        if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-FILE* createNewFile(const std::string& name) {
-    if (!createParentDirectories(name)) return nullptr;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return streamFor(fd, "wb");
-}
-
 bool escapesWorkingDirectory(const std::string& name) {
     if (!name.empty() && name[0] == '/') return true;
     size_t start = 0;
@@ -72,6 +54,21 @@ bool escapesWorkingDirectory(const std::string& name) {
 bool sameFile(FILE* a, FILE* b) {
     struct stat sa, sb;
     if (::fstat(::fileno(a), &sa) != 0 || ::fstat(::fileno(b), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::pair<std::string, std::string> splitName(const std::string& name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return {".", name};
+    return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
+}
+
+bool sameDirectoryEntry(const std::string& a, const std::string& b) {
+    auto [directoryA, leafA] = splitName(a);
+    auto [directoryB, leafB] = splitName(b);
+    if (leafA != leafB || leafA.empty()) return false;
+    struct stat sa, sb;
+    if (::stat(directoryA.c_str(), &sa) != 0 || ::stat(directoryB.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -81,14 +81,13 @@ TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
     RunResult r =
         runZelko({"-0", "a.zk", "missing", "folder", "a.zk", "./a.zk", "bad\nname", "good.tar"},
                  {dir.path()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    // In storage order: the archive, already begun, is tried as text and so
-    // sorts first; the rest keep their order behind it.
+    // The rest is stored, but the run is no full success.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err,
-              "a.zk: is the archive itself, left out\n"
-              "./a.zk: is the archive itself, left out\n"
               "missing: No such file or directory\n"
               "folder: Is a directory\n"
+              "a.zk: is the archive itself, left out\n"
+              "./a.zk: is the archive itself, left out\n"
               "bad\nname: name holds a line break or byte 26, left out\n");
     EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good.tar", "ok"}}));
 }
@@ -121,13 +120,10 @@ TEST(Errors, SizesMustTotalLessThanTwoGigabytes) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, uintmax_t>> files;  // sparse, so nothing is read
-        std::string list;                                      // the lines before the error
     };
     const std::vector<Case> cases = {
-        {"one file of 2^31 bytes", {{"big", 1ull << 31}}, ""},
-        {"a total of 2^31 bytes",
-         {{"half", 1ull << 30}, {"other", 1ull << 30}},
-         "1073741824\thalf\r\n"},
+        {"one file of 2^31 bytes", {{"big", 1ull << 31}}},
+        {"a total of 2^31 bytes", {{"half", 1ull << 30}, {"other", 1ull << 30}}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -140,7 +136,10 @@ TEST(Errors, SizesMustTotalLessThanTwoGigabytes) {
         RunResult r = runZelko(args, {dir.path()});
         EXPECT_EQ(r.exitCode, 1) << c.what;
         EXPECT_EQ(r.err, "File sizes must total less than 2 gigabytes\n") << c.what;
-        EXPECT_EQ(dir.read("a.zk"), "zelko -0\r\n" + c.list + "-1\tError: over 2 GB\r\n") << c.what;
+        // A failed creation leaves no archive, nor its temporary file.
+        EXPECT_FALSE(dir.exists("a.zk")) << c.what;
+        EXPECT_EQ(dir.entries().size(), c.files.size() + 1)
+            << c.what;  // the inputs and the built-in dictionary
     }
 }
 

@@ -1,44 +1,63 @@
 // A level whose tables do not fit the memory the program may use ends the
-// run abnormally with "Out of memory", before any file is claimed complete:
-// the new archive holds no data (so a later read finds it incomplete), and
-// extraction leaves no file behind.
+// run with "Out of memory" and exit code 1, and leaves nothing half-made: no
+// archive (which a later run would read, or compare against), no member.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/zelko_run.h"
 
 namespace zelko::test {
 namespace {
 
-constexpr long kMemoryLimit = 1L << 30;  // level 9 needs about 3.6 GB, level 6 450 MB
+constexpr long kMegabyte = 1L << 20;
 
 void expectOutOfMemory(const RunResult& r) {
-    EXPECT_EQ(r.exitCode, -1) << "the run should end abnormally";
-    EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Out of memory\n");
     EXPECT_EQ(r.out.find("extracted"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" -> "), std::string::npos) << r.out;
 }
 
-TEST(OutOfMemory, LargeLevelEndsBeforeAnyFileIsClaimed) {
+TEST(OutOfMemory, CreationLeavesNoArchive) {
 #ifdef ZELKO_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
-    // Creating: the text part is written, then the models do not fit.
-    TempDir dir;
-    dir.write("x.tar", "abc");
-    RunResult made = runZelko({"-9", "a.zk", "x.tar"}, {dir.path(), {}, {}, kMemoryLimit});
-    expectOutOfMemory(made);
-    EXPECT_EQ(dir.read("a.zk"), "zelko -9\r\n3\tx.tar\r\n\x1a");
+    // Level 6 needs about 414 MB and level 8 about 1566 MB.
+    struct Case {
+        const char* level;
+        long limit;
+    };
+    for (const Case& c : {Case{"-6", 300 * kMegabyte}, Case{"-8", 1024 * kMegabyte}}) {
+        TempDir dir;
+        dir.write("x.tar", "abc");
+        RunOptions limited{dir.path()};
+        limited.memoryLimit = c.limit;
+        expectOutOfMemory(runZelko({c.level, "a.zk", "x.tar"}, limited));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"temp_QORT_dict1.dic", "x.tar"}))
+            << c.level;
+        // The same command, run again with room, creates the archive instead
+        // of comparing against a stub.
+        RunResult again = runZelko({"-1", "a.zk", "x.tar"}, {dir.path()});
+        EXPECT_EQ(again.exitCode, 0) << c.level;
+        EXPECT_NE(again.out.find("3\tx.tar:  -> "), std::string::npos) << again.out;
+    }
+}
 
-    // Extracting: an archive made at level 6 without a limit is read with
-    // one; the stored file is not created.
+TEST(OutOfMemory, ExtractionLeavesNoMember) {
+#ifdef ZELKO_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
     TempDir source, target;
     source.write("y.tar", "stored bytes");
-    ASSERT_EQ(runZelko({"-6", "b.zk", "y.tar"}, {source.path()}).exitCode, 0);
-    RunOptions limited{target.path(), {}, {}, 400L << 20};
+    source.makeDirectory("sub");
+    source.write("sub/z.tar", "more");
+    ASSERT_EQ(runZelko({"-6", "b.zk", "y.tar", "sub/z.tar"}, {source.path()}).exitCode, 0);
+    RunOptions limited{target.path()};
+    limited.memoryLimit = 300 * kMegabyte;
     expectOutOfMemory(runZelko({source.file("b.zk")}, limited));
-    EXPECT_FALSE(target.exists("y.tar"));
+    EXPECT_EQ(target.entries(), std::vector<std::string>{"temp_QORT_dict1.dic"});
 }
 
 }  // namespace

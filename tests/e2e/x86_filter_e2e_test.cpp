@@ -107,17 +107,15 @@ TEST(X86FilterEndToEnd, DamagedFormsAreNotReportedAsExtracted) {
     struct DamageCase {
         const char* what;
         std::string form;
-        std::string restoredPrefix;  // bytes that still come back right
-        bool incomplete;             // the form runs into the archive's end
+        bool incomplete;  // the form runs into the archive's end
     };
     const DamageCase cases[] = {
-        {"length field shorter than listed", std::string("\0\0\0\x05", 4) + smallExeForm.substr(4),
-         std::string("MZ\x90\xE8\x18\xFF\xFF\xFF\xFF", 9), false},
-        {"negative length field", std::string("\x80\0\0\0", 4) + smallExeForm.substr(4),
-         std::string(9, '\xFF'), false},
-        {"form cut short", smallExeForm.substr(0, 14), "", true},
+        {"length field shorter than listed",
+         std::string("\0\0\0\x05", 4) + smallExeForm.substr(4), false},
+        {"negative length field", std::string("\x80\0\0\0", 4) + smallExeForm.substr(4), false},
+        {"form cut short", smallExeForm.substr(0, 14), true},
         {"length field longer than listed", std::string("\0\0\0\x0C", 4) + smallExeForm.substr(4),
-         "", true},
+         true},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,16 +124,13 @@ TEST(X86FilterEndToEnd, DamagedFormsAreNotReportedAsExtracted) {
         RunResult r = runZelko({"a.zk"}, {dir.path()});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out.substr(0, 26), "9\tsetup.exe: not restored\n") << r.out;
+        // A file that did not come back is not left under its name.
+        EXPECT_FALSE(dir.exists("setup.exe"));
+        EXPECT_EQ(r.err, c.incomplete ? "Archive a.zk is incomplete\n" : "");
+        // An incomplete archive ends the run there.
         if (c.incomplete) {
-            // The run ends there, and the part of the file it had is removed.
             EXPECT_EQ(r.out, "9\tsetup.exe: not restored\n");
-            EXPECT_EQ(r.err, "Archive a.zk is incomplete\n");
-            EXPECT_FALSE(dir.exists("setup.exe"));
-            continue;
         }
-        std::string restored = dir.read("setup.exe");
-        EXPECT_EQ(restored.size(), 9u);
-        EXPECT_EQ(restored.substr(0, c.restoredPrefix.size()), c.restoredPrefix);
     }
 }
 

@@ -1,4 +1,4 @@
-// The Linux file rules: regular files only, new files only, safe names.
+// The Linux file rules: regular files only, safe names.
 #include "platform/file_opening.h"
 
 #include <gtest/gtest.h>
@@ -52,39 +52,6 @@ TEST(FileOpening, OpensOnlyRegularFiles) {
     }
 }
 
-TEST(FileOpening, CreatesNewFilesWithTheirDirectories) {
-    TempDir dir;
-    FILE* f = createNewFile(dir.file("a/b//c/new.txt"));
-    ASSERT_NE(f, nullptr);
-    std::fputs("x", f);
-    std::fclose(f);
-    EXPECT_EQ(dir.read("a/b/c/new.txt"), "x");
-}
-
-TEST(FileOpening, NeverReplacesOrFollowsWhatIsThere) {
-    TempDir dir;
-    dir.write("existing", "keep");
-    ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
-    dir.write("plain", "");
-
-    struct Case {
-        std::string name;
-        int error;
-    };
-    const std::vector<Case> cases = {
-        {dir.file("existing"), EEXIST},
-        {dir.file("link"), EEXIST},  // a dangling link: its target stays uncreated
-        {dir.file("plain/x"), ENOTDIR},
-    };
-    for (const Case& c : cases) {
-        errno = 0;
-        EXPECT_EQ(createNewFile(c.name), nullptr) << c.name;
-        EXPECT_EQ(errno, c.error) << c.name;
-    }
-    EXPECT_EQ(dir.read("existing"), "keep");
-    EXPECT_FALSE(dir.exists("target"));
-}
-
 TEST(FileOpening, SameFileByIdentityNotName) {
     TempDir dir;
     dir.write("a", "1");
@@ -97,6 +64,17 @@ TEST(FileOpening, SameFileByIdentityNotName) {
     std::fclose(a);
     std::fclose(a2);
     std::fclose(b);
+}
+
+TEST(FileOpening, SameDirectoryEntryByDirectoryAndName) {
+    TempDir dir;
+    dir.makeDirectory("d");
+    // The entry need not exist: a new archive has no file under its name yet.
+    EXPECT_TRUE(sameDirectoryEntry(dir.file("a.zk"), dir.file("d/../a.zk")));
+    EXPECT_TRUE(sameDirectoryEntry(dir.file("a.zk"), dir.path() + "/./a.zk"));
+    EXPECT_FALSE(sameDirectoryEntry(dir.file("a.zk"), dir.file("d/a.zk")));
+    EXPECT_FALSE(sameDirectoryEntry(dir.file("a.zk"), dir.file("b.zk")));
+    EXPECT_FALSE(sameDirectoryEntry(dir.file("a.zk"), dir.file("missing/../a.zk")));
 }
 
 }  // namespace

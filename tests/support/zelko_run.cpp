@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,6 +60,15 @@ std::string TempDir::read(const std::string& relative) const {
 bool TempDir::exists(const std::string& relative) const {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(file(relative), ignored));
+}
+
+std::vector<std::string> TempDir::entries(const std::string& relative) const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(file(relative), ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string TempDir::makeDirectory(const std::string& relative) const {

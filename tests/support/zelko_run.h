@@ -40,6 +40,9 @@ public:
     // The whole content of relative; fails the test when it cannot be read.
     std::string read(const std::string& relative) const;
     bool exists(const std::string& relative) const;
+    // The names in relative (the directory itself when empty), sorted; a
+    // temporary file left behind shows here.
+    std::vector<std::string> entries(const std::string& relative = "") const;
     // A new empty subdirectory (parents included); returns its absolute path.
     std::string makeDirectory(const std::string& relative) const;
 

@@ -12,7 +12,8 @@
 
 namespace zelko {
 
-// Raised when a table cannot be allocated. Nothing catches it: the run ends.
+// Raised when a table cannot be allocated; the program ends the run with
+// "Out of memory" and exit code 1.
 struct OutOfMemory : std::runtime_error {
     OutOfMemory() : std::runtime_error("Out of memory") {}
 };

@@ -2,34 +2,15 @@
 // stands there as "temp_QORT_dict1.dic" wherever the program is installed.
 #include "text/dictionary/dictionary_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/directory_listing.h"
+#include "platform/file_opening.h"
 #include "text/dictionary/built_in_dictionary.h"
 
 namespace zelko {
 
 namespace {
-
-// Opens path only when it is a regular file; a FIFO or device would block
-// or never end, so it is probed without blocking first.
-FILE* openRegularFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) close(fd);
-    return file;
-}
 
 bool namesNoFile(const std::string& name) {
     return name.empty() || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;

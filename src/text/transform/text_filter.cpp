@@ -2,9 +2,11 @@
 // coder when an archive is read.
 #include "text/transform/text_filter.h"
 
-#include "driver/messages.h"
+#include <cerrno>
+
 #include "platform/byte_io.h"
 #include "platform/program_directory.h"
+#include "platform/temporary_file.h"
 #include "text/transform/text_decoder.h"
 #include "text/transform/text_encoder.h"
 
@@ -36,26 +38,31 @@ void TextFilter::encode(FILE* source, int32_t length) {
 
 void TextFilter::copyStreamFromCoder() {
     if (ownCopy != nullptr) std::fclose(ownCopy);
-    ownCopy = std::tmpfile();
-    if (ownCopy == nullptr) {
-        reportSystemError("WRT tmpfile");
-        endRunWithFailure();
-    }
+    ownCopy = openTemporaryFile();
+    if (ownCopy == nullptr) temporaryFileError = errno;
+    // Without a copy the stream is still read to its end, so that the next
+    // file starts where it should.
+    auto keep = [this](int c) {
+        if (ownCopy != nullptr) writeByte(c, ownCopy);
+    };
     uint32_t totalLength = 0;
     for (int i = 0; i < 4; ++i) {
         const int c = fetchTransformedByte();
-        writeByte(c, ownCopy);
+        keep(c);
         totalLength = totalLength << 8 | uint32_t(c & 255);
     }
     const int64_t rest = int64_t(int32_t(totalLength)) - 4;
     // A damaged length may claim gigabytes: the copy ends with the archive.
     for (int64_t i = 0; i < rest && !archiveEnded(); ++i) {
-        writeByte(fetchTransformedByte(), ownCopy);
+        keep(fetchTransformedByte());
         showProgress(int32_t(i));
     }
+    if (ownCopy == nullptr) return;
     if (std::fflush(ownCopy) != 0 || std::ferror(ownCopy)) {
-        reportSystemError("WRT tmpfile");
-        endRunWithFailure();
+        temporaryFileError = errno != 0 ? errno : EIO;
+        std::fclose(ownCopy);
+        ownCopy = nullptr;
+        return;
     }
     std::rewind(ownCopy);
     transformedFile = ownCopy;
@@ -65,6 +72,10 @@ int TextFilter::decode() {
     if (firstDecode) {
         if (transformedFile == nullptr) copyStreamFromCoder();
         firstDecode = false;
+    }
+    if (transformedFile == nullptr) {
+        restoreFailed = true;
+        return -1;
     }
     state.decoder.currentTextFilter = this;
     // decode is called once per byte of the file: a stream that runs out

@@ -1,0 +1,45 @@
+// The confined walk and the pending file, joined for files a run extracts.
+#include "platform/confined_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace zelko {
+
+// The name must be free before anything is written: a file, a link or a
+// name too long to make is known before the member is decoded.
+static bool nameIsFree(int directoryFd, const std::string& leaf) {
+    struct stat st;
+    if (::fstatat(directoryFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT;
+}
+
+bool ConfinedNewFile::open(int rootFd, const std::string& name) {
+    if (parent_.walk(rootFd, name) && nameIsFree(parent_.fd(), parent_.leaf()) &&
+        file_.open(parent_.fd(), parent_.leaf()))
+        return true;
+    int error = errno;
+    discard();
+    errno = error;
+    return false;
+}
+
+bool ConfinedNewFile::commit() {
+    if (file_.commit()) return true;
+    int error = errno;
+    discard();
+    errno = error;
+    return false;
+}
+
+void ConfinedNewFile::discard() {
+    file_.discard();
+    parent_.removeMadeDirectories();
+}
+
+}  // namespace zelko
