@@ -85,13 +85,12 @@ std::string readWholeFile(const std::string& path) {
 
 }  // namespace
 
-RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& options) {
+RunningZelko::RunningZelko(const std::vector<std::string>& arguments, const RunOptions& options) {
     // Standard streams go through files in a directory of the run's own, so
     // no pipe can fill up and stall the program or the test.
-    TempDir streams;
-    std::string inPath = streams.file("stdin"), outPath = streams.file("stdout"),
-                errPath = streams.file("stderr");
-    streams.write("stdin", options.input.value_or(""));
+    std::string inPath = streams_.file("stdin"), outPath = streams_.file("stdout"),
+                errPath = streams_.file("stderr");
+    streams_.write("stdin", options.input.value_or(""));
 
     std::vector<std::string> argv0{ZELKO_BINARY};
     argv0.insert(argv0.end(), arguments.begin(), arguments.end());
@@ -103,7 +102,7 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
     if (options.stdoutToClosedPipe) {
         if (::pipe(closedPipe) != 0) {
             ADD_FAILURE() << "cannot make a pipe";
-            return {};
+            return;
         }
         ::close(closedPipe[0]);  // no reader from the start
     }
@@ -119,9 +118,10 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
             ::dup2(err, 2) < 0) {
             ::_exit(127);
         }
-        std::signal(SIGPIPE, SIG_DFL);
+        // Default actions whatever the test runner was started with (a
+        // background shell ignores SIGINT).
+        for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
         if (options.fileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit;
             limit.rlim_cur = limit.rlim_max = rlim_t(*options.fileSizeLimit);
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
@@ -131,6 +131,8 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
             limit.rlim_cur = limit.rlim_max = rlim_t(*options.memoryLimit);
             if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         }
+        for (const auto& [name, value] : options.environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
             ::_exit(127);
         }
@@ -138,18 +140,50 @@ RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& 
         ::_exit(127);
     }
     if (options.stdoutToClosedPipe) ::close(closedPipe[1]);
-    RunResult result;
     if (child < 0) {
         ADD_FAILURE() << "cannot start " << ZELKO_BINARY;
-        return result;
+        return;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_ = child;
+}
+
+RunningZelko::~RunningZelko() {
+    if (pid_ > 0 && !ended()) {
+        ::kill(pid_, SIGKILL);
+        wait();
     }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
+}
+
+bool RunningZelko::ended() {
+    if (pid_ <= 0 || reaped_) return true;
+    reaped_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return reaped_;
+}
+
+void RunningZelko::pauseAMillisecond() { ::usleep(1000); }
+
+void RunningZelko::sendSignal(int signal) const {
+    if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
+}
+
+RunResult RunningZelko::wait() {
+    RunResult result;
+    if (pid_ <= 0) return result;
+    while (!reaped_) {
+        if (::waitpid(pid_, &status_, 0) == pid_)
+            reaped_ = true;
+        else if (errno != EINTR)
+            break;
+    }
+    if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+    result.out = readWholeFile(streams_.file("stdout"));
+    result.err = readWholeFile(streams_.file("stderr"));
     return result;
+}
+
+RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& options) {
+    return RunningZelko(arguments, options).wait();
 }
 
 std::string levelZeroArchive(const std::vector<StoredFile>& files) {

@@ -19,13 +19,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelko::test {
 
 // A fresh, empty temporary directory for one test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -46,15 +47,16 @@ public:
     // A new empty subdirectory (parents included); returns its absolute path.
     std::string makeDirectory(const std::string& relative) const;
 
-private:
+  private:
     std::string path_;
 };
 
 struct RunOptions {
     std::string workingDirectory{};      // empty: the test's own
     std::optional<std::string> input{};  // standard input; none: empty input
-    // Largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored),
-    // so that a write fails as on a full disk; none: no limit.
+    // Largest file the program may write (RLIMIT_FSIZE, as ulimit -f sets
+    // it; SIGXFSZ keeps its default action), so that a write fails as on a
+    // full disk; none: no limit.
     std::optional<long> fileSizeLimit{};
     // Largest address space of the program in bytes (RLIMIT_AS), so that
     // the large levels run out of memory; none: no limit.
@@ -65,12 +67,49 @@ struct RunOptions {
     // Standard output is a pipe whose reader has gone (a pager that was quit);
     // out stays empty. SIGPIPE has its default action in the program.
     bool stdoutToClosedPipe = false;
+    // Variables set in the program's environment, such as TMPDIR.
+    std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 struct RunResult {
     int exitCode = -1;  // -1 when the program did not exit normally
+    int signal = 0;     // the signal that ended it, 0 when it exited
     std::string out;    // standard output
     std::string err;    // standard error
+};
+
+// The program started and not waited for, so that a test can watch what it
+// does and send it signals. Killed and reaped when dropped still running.
+class RunningZelko {
+  public:
+    RunningZelko(const std::vector<std::string>& arguments, const RunOptions& options = {});
+    ~RunningZelko();
+    RunningZelko(const RunningZelko&) = delete;
+    RunningZelko& operator=(const RunningZelko&) = delete;
+
+    // Polls, every millisecond and for a minute at most, until condition
+    // holds (true) or the program has ended (false).
+    template <class Condition>
+    bool waitUntil(Condition condition) {
+        for (int i = 0; i < 60000; ++i) {
+            if (condition()) return true;
+            if (ended()) return false;
+            pauseAMillisecond();
+        }
+        return false;
+    }
+    void sendSignal(int signal) const;
+    // Waits for the end and collects the result.
+    RunResult wait();
+
+  private:
+    bool ended();
+    static void pauseAMillisecond();
+
+    TempDir streams_;
+    int pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
 };
 
 RunResult runZelko(const std::vector<std::string>& arguments, const RunOptions& options = {});
