@@ -1,6 +1,8 @@
 // How runs end when something is wrong: messages, exit codes, and what is
 // left on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +94,52 @@ TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
     EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good.tar", "ok"}}));
 }
 
+// Each input that is left out fails the run on its own; the rest is stored.
+TEST(Errors, EveryInputLeftOutFailsTheRun) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "missing", "missing: No such file or directory\n"},
+        {"directory", "folder", "folder: Is a directory\n"},
+        {"FIFO", "fifo", "fifo: Invalid argument\n"},
+        {"device", "/dev/zero", "/dev/zero: Invalid argument\n"},
+        {"unlistable name", "bad\rname", "bad\rname: name holds a line break or byte 26, left out\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("good.tar", "ok");
+        dir.makeDirectory("folder");
+        ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        dir.write("bad\rname", "x");
+        RunResult r = runZelko({"-0", "a.zk", c.name, "good.tar"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good.tar", "ok"}}));
+    }
+    // The same run with nothing left out succeeds.
+    TempDir dir;
+    dir.write("good.tar", "ok");
+    RunResult r = runZelko({"-0", "a.zk", "good.tar"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(Errors, UnreadableInputFailsTheRun) {
+    TempDir dir;
+    dir.write("good.tar", "ok");
+    dir.write("secret", "hidden");
+    ASSERT_EQ(::chmod(dir.file("secret").c_str(), 0), 0);
+    if (::access(dir.file("secret").c_str(), R_OK) == 0)
+        GTEST_SKIP() << "running as root, which reads a file without read permission";
+    RunResult r = runZelko({"-0", "a.zk", "secret", "good.tar"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "secret: Permission denied\n");
+    EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"good.tar", "ok"}}));
+}
+
 TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
     // A /proc file lists as 0 bytes but reads as more.
     TempDir dir;
@@ -114,6 +162,8 @@ TEST(Errors, FullDiskWhileWritingTheArchive) {
     RunResult r = runZelko({"-0", "a.zk", "big.tar"}, {dir.path(), {}, 500000});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "a.zk: File too large\n");
+    // Nothing half-made: no archive, no temporary file.
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.tar", "temp_QORT_dict1.dic"}));
 }
 
 TEST(Errors, SizesMustTotalLessThanTwoGigabytes) {

@@ -54,8 +54,8 @@ struct Interruption {
 };
 
 const std::vector<Interruption> kInterruptions = {
-    {SIGINT, "started"}, {SIGINT, "first member"}, {SIGINT, "second member"},
-    {SIGTERM, "started"}, {SIGTERM, "first member"}, {SIGTERM, "second member"},
+    {SIGINT, "started"},      {SIGINT, "first member"},  {SIGINT, "second member"},
+    {SIGTERM, "started"},     {SIGTERM, "first member"}, {SIGTERM, "second member"},
     {SIGHUP, "first member"},
 };
 
@@ -71,9 +71,8 @@ TEST(InterruptedRun, CreationLeavesNoArchive) {
         const uintmax_t reached = point == "started"        ? 1
                                   : point == "first member" ? 100000
                                                             : kMemberSize + 100000;
-        ASSERT_TRUE(run.waitUntil([&] {
-            return dir.exists("temp_QORT_dict1.dic") && temporarySize(dir) >= reached;
-        }));
+        ASSERT_TRUE(run.waitUntil(
+            [&] { return dir.exists("temp_QORT_dict1.dic") && temporarySize(dir) >= reached; }));
         run.sendSignal(c.signal);
         RunResult r = run.wait();
         EXPECT_EQ(r.signal, c.signal) << r.err;
