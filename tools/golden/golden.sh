@@ -9,7 +9,9 @@
 #
 # An input whose own SHA-256 differs from tools/golden/inputs.sha256 is
 # reported as a changed input, not as a changed archive, and its archives are
-# skipped. Exit 0 when every archive that could be built matches.
+# skipped. Exit 0 when every archive that could be built matches. Under CI
+# (CI=true), which installs every input's package, an input that is missing
+# fails the check instead.
 set -euo pipefail
 
 mode=${1:?usage: golden.sh check|record ZELKO}
@@ -42,12 +44,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in"
 
+failures=0
 declare -A usable=()
 for name in "${!source[@]}"; do
     path=${source[$name]}
     expected=$(awk -v n="$name" '$2 == n { print $1 }' "$inputs_file" 2>/dev/null || true)
     if [[ ! -f $path ]]; then
-        echo "input $name: $path is not installed; its archives are skipped"
+        if [[ ${CI:-} == true ]]; then
+            echo "input $name: $path is not installed: FAILED (CI installs it)"
+            failures=$((failures + 1))
+        else
+            echo "input $name: $path is not installed; its archives are skipped"
+        fi
         continue
     fi
     actual=$(sha256sum "$path" | cut -d' ' -f1)
@@ -59,7 +67,6 @@ for name in "${!source[@]}"; do
     usable[$name]=$actual
 done
 
-failures=0
 declare -a recorded=()
 for line in "${archives[@]}"; do
     read -r archive level files <<<"$line"
