@@ -55,8 +55,8 @@ class ArchiveRun {
 
     int run() {
         // Only a name that does not exist makes a new archive: one that cannot
-        // be read is not overwritten.
-        archive_ = std::fopen(name_.c_str(), "rb");
+        // be read is not overwritten, and a FIFO or device is not waited on.
+        archive_ = openRegularFile(name_);
         creating_ = archive_ == nullptr && errno == ENOENT;
         if (archive_ == nullptr && !creating_) failWithSystemError(name_);
         if (creating_) writeTextPart();

@@ -75,6 +75,24 @@ TEST(Errors, ArchivesThatCannotBeRead) {
     }
 }
 
+// An archive name that exists but is no regular file is reported, neither
+// waited on (a FIFO without a writer) nor taken for a new archive.
+TEST(Errors, ArchiveThatIsNoRegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.zk").c_str(), 0600), 0);
+    dir.makeDirectory("folder.zk");
+    dir.write("x", "new");
+    for (const std::string name : {"fifo.zk", "folder.zk"}) {
+        RunResult r = runZelko({"-0", name, "x"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_EQ(r.err,
+                  name + (name == "fifo.zk" ? ": Invalid argument\n" : ": Is a directory\n"));
+    }
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"fifo.zk", "folder.zk", "temp_QORT_dict1.dic", "x"}));
+    EXPECT_TRUE(dir.entries("folder.zk").empty());
+}
+
 TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
     TempDir dir;
     // A .tar file skips text detection and is stored as it is.
@@ -106,7 +124,8 @@ TEST(Errors, EveryInputLeftOutFailsTheRun) {
         {"directory", "folder", "folder: Is a directory\n"},
         {"FIFO", "fifo", "fifo: Invalid argument\n"},
         {"device", "/dev/zero", "/dev/zero: Invalid argument\n"},
-        {"unlistable name", "bad\rname", "bad\rname: name holds a line break or byte 26, left out\n"},
+        {"unlistable name", "bad\rname",
+         "bad\rname: name holds a line break or byte 26, left out\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
