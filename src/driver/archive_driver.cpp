@@ -260,7 +260,7 @@ class ArchiveRun {
     // The directory files are extracted into: the working directory.
     int extractionRoot() {
         if (extractionRoot_ < 0) {
-            extractionRoot_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            extractionRoot_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (extractionRoot_ < 0) failWithSystemError(".");
         }
         return extractionRoot_;

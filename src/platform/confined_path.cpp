@@ -32,7 +32,7 @@ bool isSymbolicLink(int directoryFd, const std::string& name) {
 }
 
 int openDirectoryAt(int directoryFd, const std::string& name) {
-    return ::openat(directoryFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(directoryFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ bool PendingFile::open(int directoryFd, const std::string& leaf, bool alsoRead) 
 
 bool PendingFile::openBeside(const std::string& path, bool alsoRead) {
     auto [directory, leaf] = splitName(path);
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool opened = open(fd, leaf, alsoRead);
     int error = errno;
