@@ -9,10 +9,6 @@ namespace zelko {
 
 namespace {
 
-void putBigEndian32(uint32_t value, FILE* out) {
-    for (int shift = 24; shift >= 0; shift -= 8) writeByte(int((value >> shift) & 255), out);
-}
-
 // An embedded JPEG starts with this APP0 segment ("JFIF", length 16); code
 // after it is not transformed, so images are stored as they are.
 constexpr uint32_t jfifHigh = 0xffe00010u;
@@ -37,9 +33,9 @@ bool isNearTopByte(uint8_t c) { return c == 0x00 || c == 0xff; }
 
 void ExeFilter::encode(FILE* source, int32_t length) {
     AlignedArray<uint8_t> buffer(blockSize);
-    putBigEndian32(uint32_t(length), transformedFile);
+    putBigEndian32(transformedFile, uint32_t(length));
     int32_t limit = findTransformLimit(source, length);
-    putBigEndian32(uint32_t(limit), transformedFile);
+    putBigEndian32(transformedFile, uint32_t(limit));
 
     std::rewind(source);
     uint8_t* block = buffer.data();

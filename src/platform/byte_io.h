@@ -4,9 +4,8 @@
 // Building with ZELKO_PLAIN selects the locking calls.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-
-#include "platform/byte_io.h"
 
 namespace zelko {
 
@@ -32,6 +31,22 @@ inline int writeByte(int c, FILE* stream) {
 #else
     return writeByteUnlocked(c, stream);
 #endif
+}
+
+// Writes value as four bytes, most significant first.
+inline void putBigEndian32(FILE* stream, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) writeByte(int(value >> shift & 255), stream);
+}
+
+// Reads four bytes, most significant first; false when the stream ends before.
+inline bool readBigEndian32(FILE* stream, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        int c = readByte(stream);
+        if (c == EOF) return false;
+        value = value << 8 | uint32_t(c);
+    }
+    return true;
 }
 
 }  // namespace zelko

@@ -65,5 +65,26 @@ TEST(ByteIo, UnlockedReadsMatchLockingReads) {
     EXPECT_EQ(readAll(readByte), plain);
 }
 
+// The frame numbers of both filters: most significant byte first, and a
+// stream that ends inside the four bytes reads as a failure.
+TEST(BigEndian32, WritesHighByteFirstAndReadsBack) {
+    FILE* f = std::tmpfile();
+    putBigEndian32(f, 0x01020304u);
+    putBigEndian32(f, 0xfffffffeu);
+    std::fputc(7, f);
+    std::rewind(f);
+    std::vector<int> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(c);
+    EXPECT_EQ(bytes, (std::vector<int>{1, 2, 3, 4, 255, 255, 255, 254, 7}));
+    std::rewind(f);
+    uint32_t value = 0;
+    EXPECT_TRUE(readBigEndian32(f, value));
+    EXPECT_EQ(value, 0x01020304u);
+    EXPECT_TRUE(readBigEndian32(f, value));
+    EXPECT_EQ(value, 0xfffffffeu);
+    EXPECT_FALSE(readBigEndian32(f, value));  // one byte left
+    std::fclose(f);
+}
+
 }  // namespace
 }  // namespace zelko

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace zelko {
 
@@ -11,10 +10,5 @@ constexpr int32_t mainDictionaryPrefixLength = 14;   // "temp_QORT_dict"
 constexpr int32_t shortDictionaryPrefixLength = 17;  // "temp_QORT_dict_sh"
 constexpr int32_t plainHeaderLength = 6;             // length and option bytes
 constexpr int32_t trailerLength = 4;
-
-void putBigEndian32(FILE* stream, uint32_t value);
-
-// False when the stream ends before four bytes.
-bool readBigEndian32(FILE* stream, uint32_t& value);
 
 }  // namespace zelko
