@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/filter.h"
+#include "filters/filter.h"
 #include "driver/program.h"
 #include "model/model_state.h"
 

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "coder/coder.h"
-#include "driver/filter_selection.h"
+#include "driver/file_operations.h"
+#include "filters/filter_selection.h"
+#include "filters/filter_table.h"
 #include "support/fuzz_support.h"
+#include "text/dictionary/wrt_state.h"
 
 namespace {
 
@@ -24,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::freshProcessState();
     fuzz::ScratchDirectory scratch;
     scratch.write("notes", data, size);
-    selectFilter("notes", nullptr);
+    chooseFilter("notes", wrtState);
 
     FILE* archive = std::tmpfile();
     FILE* source = std::fopen("notes", "rb");
     ArithmeticCoder writer;
     writer.start(Encoding, archive);
-    std::unique_ptr<Filter> filter = selectFilter("notes", &writer);
-    filter->packFile(source, int32_t(size));
+    const int type = chooseFilter("notes", wrtState).type;
+    std::unique_ptr<Filter> filter = makeFilter(type, &writer, wrtState);
+    packFile(*filter, type, source, int32_t(size));
     filter.reset();
     std::fclose(source);
     std::fflush(stdout);
@@ -40,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::rewind(archive);
     ArithmeticCoder reader;
     reader.start(Decoding, archive);
-    filterSelection.activeFilterType = reader.getByte();
-    std::unique_ptr<Filter> unpacker = selectFilter(nullptr, &reader);
+    std::unique_ptr<Filter> unpacker = makeFilter(reader.getByte(), &reader, wrtState);
     FILE* restored = std::tmpfile();
-    if (unpacker->unpackFile(restored, int32_t(size)) != UnpackOutcome::Extracted) __builtin_trap();
+    if (unpackFile(*unpacker, restored, int32_t(size)) != UnpackOutcome::Extracted)
+        __builtin_trap();
     unpacker.reset();
-    if (readAll(restored) != std::string(reinterpret_cast<const char*>(data), size)) __builtin_trap();
+    if (readAll(restored) != std::string(reinterpret_cast<const char*>(data), size))
+        __builtin_trap();
     std::fclose(restored);
     std::fclose(archive);
     std::fflush(stdout);

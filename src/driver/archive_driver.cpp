@@ -17,18 +17,21 @@
 
 #include "coder/coder.h"
 #include "driver/archive_header.h"
-#include "driver/filter_selection.h"
+#include "driver/file_operations.h"
 #include "driver/list_line.h"
 #include "driver/messages.h"
 #include "driver/read_line.h"
 #include "driver/report.h"
 #include "driver/storage_order.h"
+#include "filters/filter_selection.h"
+#include "filters/filter_table.h"
 #include "model/model_state.h"
 #include "platform/byte_io.h"
 #include "platform/confined_file.h"
 #include "platform/file_opening.h"
 #include "platform/pending_file.h"
 #include "platform/wall_clock.h"
+#include "text/dictionary/wrt_state.h"
 
 namespace zelko {
 
@@ -103,7 +106,7 @@ class ArchiveRun {
         archive_ = newArchive_.stream();
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
-        for (const auto& entry : orderForStorage(namesToStore())) {
+        for (const auto& entry : orderForStorage(namesToStore(), wrtState)) {
             if (!appendListLine(archive_, name_, entry.second, total)) outcome_.anyFileFailed = true;
         }
         writeByte(26, archive_);
@@ -186,9 +189,9 @@ class ArchiveRun {
 
     void packOne(FILE* source, const std::string& name, int32_t size) {
         if (source == nullptr) failKeepingArchive(name);
-        filterSelection.activeFilterType = FilterNone;
-        std::unique_ptr<Filter> filter = selectFilter(name.c_str(), &coder_);
-        bool heldSize = filter->packFile(source, size);
+        const int type = chooseFilter(name, wrtState).type;
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, wrtState);
+        bool heldSize = packFile(*filter, type, source, size).heldLength;
         int readError = std::ferror(source) ? errno : 0;
         checkArchiveWrites();
         std::printf(" -> %4" PRId64 "   \n", ftello(archive_) - dataPosition_);
@@ -209,11 +212,10 @@ class ArchiveRun {
     }
 
     void readOne(FILE* existing, const std::string& name, int32_t size) {
-        filterSelection.activeFilterType = FilterNone;
-        filterSelection.activeFilterType = coder_.getByte();
-        std::unique_ptr<Filter> filter = selectFilter(nullptr, &coder_);
+        const int type = coder_.getByte();
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, wrtState);
         if (existing != nullptr) {
-            if (!filter->compareFile(existing, size)) outcome_.anyFileFailed = true;
+            if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;
             std::fclose(existing);
         } else if (!extractTo(*filter, name, size)) {
             outcome_.anyFileFailed = true;
@@ -231,7 +233,7 @@ class ArchiveRun {
         if (escapesWorkingDirectory(name)) {
             reportError("%s: name leads outside the working directory, not extracted\n",
                         name.c_str());
-            filter.skipFile(size);
+            skipFile(filter, size);
             return false;
         }
         ConfinedNewFile target;
@@ -241,10 +243,10 @@ class ArchiveRun {
             } else {
                 reportSystemError(name);
             }
-            filter.skipFile(size);
+            skipFile(filter, size);
             return false;
         }
-        UnpackOutcome unpacked = filter.unpackFile(target.stream(), size);
+        UnpackOutcome unpacked = unpackFile(filter, target.stream(), size);
         if (unpacked == UnpackOutcome::WriteFailed) {
             reportSystemError(name);
             std::printf("not extracted\n");

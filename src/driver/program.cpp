@@ -6,7 +6,6 @@
 
 #include "driver/archive_driver.h"
 #include "driver/command_line.h"
-#include "driver/filter_selection.h"
 #include "driver/messages.h"
 #include "model/primitives/aligned_array.h"
 #include "platform/wall_clock.h"
@@ -15,10 +14,7 @@
 
 namespace zelko {
 
-void resetProcessState() {
-    resetWrtState();
-    filterSelection.activeFilterType = FilterNone;
-}
+void resetProcessState() { resetWrtState(); }
 
 int runProgram(int argc, const char* const* argv) {
     int64_t startMs = wallClockMilliseconds();

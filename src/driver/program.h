@@ -10,7 +10,7 @@ namespace zelko {
 int runProgram(int argc, const char* const* argv);
 
 // Puts the process-wide state a run starts from back as a new process has
-// it: the text transform's state and the filter type in hand (the models
+// it: the text transform's state (the models
 // are started afresh by every run itself). runProgram calls it first.
 void resetProcessState();
 

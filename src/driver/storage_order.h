@@ -8,13 +8,16 @@
 
 namespace zelko {
 
+struct WrtState;
+
 using StorageOrder = std::multimap<int32_t, std::string>;
 
-// The key of the file whose type selectFilter has just decided.
-int32_t currentOrderKey();
+// Sort key of a new archive's files, in signed 32-bit arithmetic; smaller first.
+int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t chosenShortDictionary,
+                 int32_t textOptions);
 
-// Decides each name's type (selectFilter without a coder) and files the name
-// under its key. A name given twice is stored twice.
-StorageOrder orderForStorage(const std::vector<std::string>& names);
+// Decides each name's type and files the name under its key. A name given
+// twice is stored twice.
+StorageOrder orderForStorage(const std::vector<std::string>& names, WrtState& text);
 
 }  // namespace zelko

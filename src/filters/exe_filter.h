@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/filter.h"
+#include "filters/filter.h"
 
 namespace zelko {
 

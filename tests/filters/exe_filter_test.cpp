@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "coder/coder.h"
-#include "driver/filter_selection.h"
+#include "driver/file_operations.h"
 #include "model/bit_context.h"
 #include "model/model_test_support.h"
 #include "support/windows_executables.h"
@@ -302,18 +302,16 @@ TEST(ExeFilter, PackFileKeepsOnlyFormsThatVerify) {
         ASSERT_NE(source, nullptr);
         ArithmeticCoder coder;
         coder.start(Encoding, archive);
-        filterSelection.activeFilterType = FilterX86;
         ExeFilter filter(&coder);
         testing::internal::CaptureStdout();
-        filter.packFile(source, c.listed);
+        const PackOutcome packed = packFile(filter, FilterX86, source, c.listed);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-        EXPECT_EQ(filterSelection.activeFilterType, c.stored[0]);
+        EXPECT_EQ(packed.storedType, c.stored[0]);
         std::rewind(archive);
         EXPECT_EQ(readFrom(archive), c.stored);
         std::fclose(source);
         std::fclose(archive);
     }
-    filterSelection.activeFilterType = FilterNone;
 }
 
 Bytes withLengthField(Bytes form, uint32_t length) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/filter.h"
+#include "filters/filter.h"
 #include "text/dictionary/wrt_state.h"
 
 namespace zelko {

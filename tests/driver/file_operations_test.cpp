@@ -1,15 +1,13 @@
 // The per-file operations on a level-0 data region in a temporary file:
 // what packFile stores and prints for good and bad filters, and how unpack,
 // compare and skip consume a file's share and report.
-#include "driver/filter.h"
+#include "driver/file_operations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "driver/filter_selection.h"
 
 namespace zelko {
 namespace {
@@ -42,7 +40,6 @@ class LevelZeroRegion : public testing::Test {
     void TearDown() override {
         std::fclose(archive_);
         bitContext.level = 4;
-        filterSelection.activeFilterType = FilterNone;
     }
     void startReading(const std::string& region) {
         std::fwrite(region.data(), 1, region.size(), archive_);
@@ -78,11 +75,10 @@ class XorFilter : public Filter {
 
 TEST_F(LevelZeroRegion, PackFileStoresTypeZeroAsIs) {
     coder_.start(Encoding, archive_);
-    filterSelection.activeFilterType = FilterNone;
     DefaultFilter filter(&coder_);
     FILE* source = fileHolding("abc");
     CaptureStdout();
-    EXPECT_TRUE(filter.packFile(source, 3));
+    EXPECT_TRUE(packFile(filter, FilterNone, source, 3).heldLength);
     EXPECT_EQ(GetCapturedStdout(), "");
     std::fclose(source);
     EXPECT_EQ(contentOf(archive_), std::string("\0abc", 4));
@@ -102,10 +98,9 @@ TEST_F(LevelZeroRegion, PackFileNoticesASourceOfAnotherSize) {
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
         coder_.start(Encoding, region);
-        filterSelection.activeFilterType = FilterNone;
         DefaultFilter filter(&coder_);
         FILE* source = fileHolding(c.bytes);
-        EXPECT_FALSE(filter.packFile(source, c.listed)) << c.what;
+        EXPECT_FALSE(packFile(filter, FilterNone, source, c.listed).heldLength) << c.what;
         EXPECT_EQ(contentOf(region), c.stored) << c.what;
         std::fclose(source);
         std::fclose(region);
@@ -125,11 +120,12 @@ TEST_F(LevelZeroRegion, PackFileStoresAVerifiedFormAfterItsTypeByte) {
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
         coder_.start(Encoding, region);
-        filterSelection.activeFilterType = c.type;
         XorFilter filter(&coder_, XorFilter::None);
         FILE* source = fileHolding("ab");
         CaptureStdout();
-        EXPECT_TRUE(filter.packFile(source, 2));
+        const PackOutcome packed = packFile(filter, c.type, source, 2);
+        EXPECT_TRUE(packed.heldLength);
+        EXPECT_EQ(packed.storedType, c.type);
         EXPECT_EQ(GetCapturedStdout(), c.message);
         const std::string form = {char(c.type), 'a' ^ 0x55, 'b' ^ 0x55, '\xAA'};
         EXPECT_EQ(contentOf(region), form);
@@ -151,14 +147,14 @@ TEST_F(LevelZeroRegion, PackFileFallsBackToTypeZeroWhenVerificationFails) {
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
         coder_.start(Encoding, region);
-        filterSelection.activeFilterType = FilterX86;
         XorFilter filter(&coder_, c.fault);
         FILE* source = fileHolding("ab");
         CaptureStdout();
-        EXPECT_TRUE(filter.packFile(source, 2));
+        const PackOutcome packed = packFile(filter, FilterX86, source, 2);
+        EXPECT_TRUE(packed.heldLength);
         EXPECT_EQ(GetCapturedStdout(), c.message);
         EXPECT_EQ(contentOf(region), std::string("\0ab", 3));
-        EXPECT_EQ(filterSelection.activeFilterType, FilterNone);
+        EXPECT_EQ(packed.storedType, FilterNone);
         std::fclose(source);
         std::fclose(region);
     }
@@ -171,7 +167,7 @@ TEST_F(LevelZeroRegion, UnpackFileWritesEveryByte) {
     DefaultFilter filter(&coder_);
     FILE* target = std::tmpfile();
     CaptureStdout();
-    EXPECT_EQ(filter.unpackFile(target, 3), UnpackOutcome::Extracted);
+    EXPECT_EQ(unpackFile(filter, target, 3), UnpackOutcome::Extracted);
     EXPECT_EQ(GetCapturedStdout(), "extracted  \n");
     EXPECT_EQ(contentOf(target), "ab\xff");
     EXPECT_EQ(coder_.getByte(), 'c');  // the next file starts in step
@@ -184,7 +180,7 @@ TEST_F(LevelZeroRegion, UnpackFileReportsWhatWasNotRestored) {
     DefaultFilter truncated(&coder_);
     FILE* target = std::tmpfile();
     CaptureStdout();
-    EXPECT_EQ(truncated.unpackFile(target, 3), UnpackOutcome::NotRestored);
+    EXPECT_EQ(unpackFile(truncated, target, 3), UnpackOutcome::NotRestored);
     EXPECT_EQ(GetCapturedStdout(), "not restored\n");
     std::fclose(target);
 
@@ -195,7 +191,7 @@ TEST_F(LevelZeroRegion, UnpackFileReportsWhatWasNotRestored) {
     FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     CaptureStdout();
-    EXPECT_EQ(filter.unpackFile(full, 2), UnpackOutcome::WriteFailed);
+    EXPECT_EQ(unpackFile(filter, full, 2), UnpackOutcome::WriteFailed);
     EXPECT_EQ(GetCapturedStdout(), "");
     std::fclose(full);
 }
@@ -219,7 +215,7 @@ TEST_F(LevelZeroRegion, CompareFileReportsTheFirstDifferenceAndStaysInStep) {
         DefaultFilter filter(&coder_);
         FILE* existing = fileHolding(c.existing);
         CaptureStdout();
-        filter.compareFile(existing, 3);
+        compareFile(filter, existing, 3);
         EXPECT_EQ(GetCapturedStdout(), c.message) << c.existing;
         EXPECT_EQ(filter.fetchCount, 3) << c.existing;
         EXPECT_EQ(coder_.getByte(), 'Z') << c.existing;
@@ -237,14 +233,14 @@ TEST_F(LevelZeroRegion, EmptyFiles) {
         DefaultFilter filter(&coder_);
         FILE* existing = fileHolding(c.existing);
         CaptureStdout();
-        filter.compareFile(existing, 0);
+        compareFile(filter, existing, 0);
         EXPECT_EQ(GetCapturedStdout(), c.message);
         std::fclose(existing);
     }
     DefaultFilter filter(&coder_);
     FILE* target = std::tmpfile();
     CaptureStdout();
-    EXPECT_EQ(filter.unpackFile(target, 0), UnpackOutcome::Extracted);
+    EXPECT_EQ(unpackFile(filter, target, 0), UnpackOutcome::Extracted);
     EXPECT_EQ(GetCapturedStdout(), "extracted  \n");
     EXPECT_EQ(contentOf(target), "");
     EXPECT_EQ(coder_.getByte(), 'Z');
@@ -255,16 +251,9 @@ TEST_F(LevelZeroRegion, SkipFileConsumesTheFile) {
     startReading("abcZ");
     DefaultFilter filter(&coder_);
     CaptureStdout();
-    filter.skipFile(3);
+    skipFile(filter, 3);
     EXPECT_EQ(GetCapturedStdout(), "skipped    \n");
     EXPECT_EQ(coder_.getByte(), 'Z');
-}
-
-TEST(ShowProgress, CountsOnlyAtMultiplesOf16384AfterTheFirst) {
-    CaptureStdout();
-    for (int32_t i : {0, 1, 16383, 16384, 16385, 32767, 32768, 40000}) showProgress(i);
-    const std::string back(11, '\b');
-    EXPECT_EQ(GetCapturedStdout(), "     16384 " + back + "     32768 " + back);
 }
 
 // A filter whose form reaches 2^31 bytes (a sparse temporary file).
@@ -284,14 +273,14 @@ class HugeFormFilter : public Filter {
 
 TEST_F(LevelZeroRegion, FormOfTwoGigabytesIsStoredUnfiltered) {
     coder_.start(Encoding, archive_);
-    filterSelection.activeFilterType = FilterText;
     HugeFormFilter filter(&coder_);
     FILE* source = fileHolding("ab");
     CaptureStdout();
-    EXPECT_TRUE(filter.packFile(source, 2));
+    const PackOutcome packed = packFile(filter, FilterText, source, 2);
+    EXPECT_TRUE(packed.heldLength);
     EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(filter.decodeCalls, 0) << "no verification of a form the archive cannot hold";
-    EXPECT_EQ(filterSelection.activeFilterType, FilterNone);
+    EXPECT_EQ(packed.storedType, FilterNone);
     std::fclose(source);
     EXPECT_EQ(contentOf(archive_), std::string("\0ab", 3));
 }

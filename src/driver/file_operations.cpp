@@ -1,26 +1,15 @@
-// The per-file operations that move one file through its filter into or out
-// of the archive's data region, and the progress counter they show.
-#include "driver/filter.h"
+// The per-file operations: storing with the check that a form decodes back,
+// extracting, comparing and skipping, each printing its word for the file.
+#include "driver/file_operations.h"
 
 #include <cerrno>
 #include <cinttypes>
 
-#include "driver/filter_selection.h"
+#include "filters/filter_table.h"
 #include "platform/byte_io.h"
 #include "platform/temporary_file.h"
 
 namespace zelko {
-
-void showProgress(int32_t i) {
-    if (i > 0 && i % 16384 == 0) {
-        std::printf("%10d \b\b\b\b\b\b\b\b\b\b\b", i);
-        std::fflush(stdout);
-    }
-}
-
-void DefaultFilter::encode(FILE* source, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) writeByte(readByte(source) & 255, transformedFile);
-}
 
 namespace {
 
@@ -51,44 +40,32 @@ void storeUnfiltered(ArithmeticCoder* coder, SourceReader& reader, int32_t lengt
     }
 }
 
-const char* formName(int type) {
-    switch (type) {
-        case FilterX86:
-            return "x86";
-        case FilterText:
-            return "text";
-        default:
-            return "binary+text";
-    }
-}
-
 }  // namespace
 
-bool Filter::packFile(FILE* source, int32_t length) {
+PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length) {
     SourceReader reader{source};
-    int& type = filterSelection.activeFilterType;
+    ArithmeticCoder* coder = filter.coder;
     if (type == FilterNone) {
         storeUnfiltered(coder, reader, length);
-        return reader.heldExactly();
+        return {FilterNone, reader.heldExactly()};
     }
 
     // Without room for the filtered form the file is stored as it is.
+    FILE*& transformedFile = filter.transformedFile;
     transformedFile = openTemporaryFile();
     if (transformedFile == nullptr) {
-        temporaryFileError = errno;
-        type = FilterNone;
+        filter.temporaryFileError = errno;
         storeUnfiltered(coder, reader, length);
-        return reader.heldExactly();
+        return {FilterNone, reader.heldExactly()};
     }
-    encode(source, length);
+    filter.encode(source, length);
     if (std::fflush(transformedFile) != 0 || std::ferror(transformedFile)) {
-        temporaryFileError = errno != 0 ? errno : EIO;
+        filter.temporaryFileError = errno != 0 ? errno : EIO;
         std::fclose(transformedFile);
         transformedFile = nullptr;
         reader.restart();
-        type = FilterNone;
         storeUnfiltered(coder, reader, length);
-        return reader.heldExactly();
+        return {FilterNone, reader.heldExactly()};
     }
     int64_t formLength = ftello(transformedFile);
     std::rewind(transformedFile);
@@ -98,22 +75,22 @@ bool Filter::packFile(FILE* source, int32_t length) {
     bool verified = formLength <= INT32_MAX;
     for (int32_t i = 0; verified && i < length; ++i) {
         int a = reader.next();
-        int b = decode();
+        int b = filter.decode();
         if (a != b) {
             std::printf("filter %d failed at %d: %d -> %d, skipping\n", type, i, a, b);
             verified = false;
             break;
         }
     }
-    if (verified && fetchCount != formLength) {
-        std::printf("filter %d reads %d/%" PRId64 " bytes, skipping\n", type, fetchCount,
+    if (verified && filter.fetchCount != formLength) {
+        std::printf("filter %d reads %d/%" PRId64 " bytes, skipping\n", type, filter.fetchCount,
                     formLength);
         verified = false;
     }
 
     if (verified) {
         std::rewind(transformedFile);
-        std::printf("-> %" PRId64 " (%s) ", formLength, formName(type));
+        std::printf("-> %" PRId64 " (%s) ", formLength, filterKind(type).name);
         coder->putByte(type);
         for (int64_t j = 0; j < formLength; ++j) {
             showProgress(int32_t(j));
@@ -126,18 +103,18 @@ bool Filter::packFile(FILE* source, int32_t length) {
     }
     std::fclose(transformedFile);
     transformedFile = nullptr;
-    return reader.heldExactly();
+    return {type, reader.heldExactly()};
 }
 
 // The reading loops stop where an incomplete archive ends: what would follow
 // is made up, and a damaged size must not make them run on for gigabytes.
-UnpackOutcome Filter::unpackFile(FILE* target, int32_t length) {
-    for (int32_t i = 0; i < length && !archiveEnded(); ++i) {
-        writeByte(decode() & 255, target);
+UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length) {
+    for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
+        writeByte(filter.decode() & 255, target);
         showProgress(i);
     }
     if (std::fflush(target) != 0 || std::ferror(target)) return UnpackOutcome::WriteFailed;
-    if (restoreFailed || archiveEnded()) {
+    if (filter.restoreFailed || filter.archiveEnded()) {
         std::printf("not restored\n");
         return UnpackOutcome::NotRestored;
     }
@@ -145,17 +122,17 @@ UnpackOutcome Filter::unpackFile(FILE* target, int32_t length) {
     return UnpackOutcome::Extracted;
 }
 
-bool Filter::compareFile(FILE* existing, int32_t length) {
+bool compareFile(Filter& filter, FILE* existing, int32_t length) {
     bool differs = false;
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
         int a = differs ? -1 : readByte(existing);
-        if (archiveEnded()) {
+        if (filter.archiveEnded()) {
             // The archive has nothing more for this file: as at level 0, -1.
             if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
             return false;
         }
-        int b = decode();
+        int b = filter.decode();
         if (a != b && !differs) {
             std::printf("differ at %d: file=%d archive=%d\n", i, a, b);
             differs = true;
@@ -167,9 +144,9 @@ bool Filter::compareFile(FILE* existing, int32_t length) {
     return identical;
 }
 
-void Filter::skipFile(int32_t length) {
-    for (int32_t i = 0; i < length && !archiveEnded(); ++i) {
-        decode();
+void skipFile(Filter& filter, int32_t length) {
+    for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
+        filter.decode();
         showProgress(i);
     }
     std::printf("skipped    \n");

@@ -1,5 +1,5 @@
-// The filter base class: the reversible per-file transform between a file and
-// its filtered form in the archive, and the per-file operations that drive it.
+// The filter contract: the reversible per-file transform between a file and
+// its filtered form in the archive, and the type bytes that name the forms.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +16,6 @@ enum FilterType : int {
     FilterX86 = 2,
     FilterBinaryText = 3,
     FilterText = 4,
-};
-
-// How unpackFile ended; anything but Extracted means the file is not restored.
-enum class UnpackOutcome {
-    Extracted,    // every byte written; "extracted" printed
-    WriteFailed,  // a write to the target failed; nothing printed, errno tells why
-    NotRestored,  // the filter could not give the file back; "not restored" printed
 };
 
 class Filter {
@@ -46,14 +39,6 @@ class Filter {
         if (transformedFile != nullptr) return readByte(transformedFile);
         return coder->getByte();
     }
-
-    // Per-file operations (the driver calls exactly one per filter).
-    // packFile returns false when the source did not hold exactly length bytes.
-    bool packFile(FILE* source, int32_t length);
-    UnpackOutcome unpackFile(FILE* target, int32_t length);
-    // True when the existing file holds exactly the stored bytes.
-    bool compareFile(FILE* existing, int32_t length);
-    void skipFile(int32_t length);
 
     // True once reading has gone past the end of an incomplete archive: the
     // file in hand cannot be given back, and decoding goes no further.

@@ -1,5 +1,5 @@
-// Which type a file gets, which filter a type builds, and the storage order.
-#include "driver/filter_selection.h"
+// Which type a file gets, and the storage order that follows from the types.
+#include "filters/filter_selection.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "driver/storage_order.h"
-#include "filters/exe_filter.h"
+#include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/wrt_state.h"
-#include "text/transform/text_filter.h"
 
 namespace zelko {
 namespace {
@@ -44,13 +43,11 @@ class FilterSelectionTest : public ::testing::Test {
         return path;
     }
 
-    int typeOf(const std::string& path) {
-        filterSelection.activeFilterType = -1;  // selection must overwrite it
-        EXPECT_EQ(selectFilter(path.c_str(), nullptr), nullptr);
-        return filterSelection.activeFilterType;
-    }
+    int typeOf(const std::string& path) { return chooseFilter(path, text).type; }
 
     std::string dir;
+    // As a run holds it: the built-in dictionary served beside the program.
+    WrtState text{builtInDictionaryEntry()};
 };
 
 TEST_F(FilterSelectionTest, TypeComesFromFirstBytesThenExtension) {
@@ -85,6 +82,20 @@ TEST_F(FilterSelectionTest, UnopenableFileIsTypeZero) {
     EXPECT_EQ(typeOf(dir + "/folder.exe/MZ"), FilterNone);
 }
 
+// The detection's values come back only from a file the detector read, and
+// are those the text state keeps for the encoder.
+TEST_F(FilterSelectionTest, DetectionValuesOnlyForDetectedFiles) {
+    EXPECT_FALSE(chooseFilter(write("a.exe", "MZ\x90"), text).detection);
+    EXPECT_FALSE(chooseFilter(write("b.tar", "plain words"), text).detection);
+    EXPECT_FALSE(chooseFilter(dir + "/missing.txt", text).detection);
+    FilterChoice choice = chooseFilter(write("c.txt", "some plain words in a text"), text);
+    ASSERT_TRUE(choice.detection);
+    EXPECT_GT(choice.detection->textOptions, 0);
+    EXPECT_EQ(choice.detection->textOptions, text.textOptions);
+    EXPECT_EQ(choice.detection->chosenDictionary, text.chosenDictionary);
+    EXPECT_EQ(choice.detection->chosenShortDictionary, text.chosenShortDictionary);
+}
+
 TEST(FileExtension, TakenFromTheLastDotOfTheWholeName) {
     EXPECT_EQ(fileExtension("old.d/readme"), ".d/readme");
     EXPECT_EQ(fileExtension("a.b.TAR"), ".TAR");
@@ -110,43 +121,6 @@ TEST(SameTextIgnoringCase, FoldsOnlyAsciiLetters) {
     EXPECT_FALSE(sameTextIgnoringCase("@", "`"));  // 0x40 and 0x60 are not letters
     EXPECT_FALSE(sameTextIgnoringCase("[", "{"));
     EXPECT_FALSE(sameTextIgnoringCase("\xC9", "\xE9"));  // no folding beyond ASCII
-}
-
-TEST(SelectFilter, BuildsTheFilterOfTheTypeInForce) {
-    ArithmeticCoder coder;
-    struct BuildCase {
-        int type;
-        bool exe;
-        bool text;
-    };
-    const BuildCase cases[] = {{FilterX86, true, false},  {FilterNone, false, false},
-                               {1, false, false},         {FilterBinaryText, false, true},
-                               {FilterText, false, true}, {5, false, false},
-                               {255, false, false}};
-    for (const BuildCase& c : cases) {
-        SCOPED_TRACE(c.type);
-        filterSelection.activeFilterType = c.type;
-        std::unique_ptr<Filter> filter = selectFilter(nullptr, &coder);
-        ASSERT_NE(filter, nullptr);
-        EXPECT_EQ(filter->coder, &coder);
-        EXPECT_EQ(filter->transformedFile, nullptr);
-        EXPECT_EQ(filter->fetchCount, 0);
-        EXPECT_EQ(filterSelection.activeFilterType, c.type);  // reading keeps the stored type
-        auto* exe = dynamic_cast<ExeFilter*>(filter.get());
-        EXPECT_EQ(exe != nullptr, c.exe);
-        auto* text = dynamic_cast<TextFilter*>(filter.get());
-        EXPECT_EQ(text != nullptr, c.text);
-        if (exe != nullptr) {
-            EXPECT_EQ(exe->position, -8);
-        } else if (text != nullptr) {
-            EXPECT_TRUE(text->firstDecode);
-            EXPECT_EQ(text->ownCopy, nullptr);
-            EXPECT_EQ(wrtState.decoder.decodeState, WrtState::DecodeState::NotStarted);
-            EXPECT_EQ(wrtState.decoder.currentTextFilter, text);
-        } else {
-            EXPECT_NE(dynamic_cast<DefaultFilter*>(filter.get()), nullptr);
-        }
-    }
 }
 
 TEST(OrderKey, SignedThirtyTwoBitWithWrapAround) {
@@ -185,10 +159,8 @@ TEST_F(FilterSelectionTest, StorageOrderByTypeThenInputOrder) {
         names.push_back(write(name, content));
     }
     names.push_back(names[1]);  // named twice, stored twice
-    // As at the start of a run: no detection has left its values yet.
-    wrtState.chosenDictionary = wrtState.chosenShortDictionary = wrtState.textOptions = 0;
     std::vector<std::string> stored;
-    for (const auto& entry : orderForStorage(names)) stored.push_back(entry.second);
+    for (const auto& entry : orderForStorage(names, text)) stored.push_back(entry.second);
     // b.txt, the text, comes first. The first a.exe has the key of no detection
     // yet; c.tar ("MZ") and the second a.exe have the values b.txt's detection
     // left, no short dictionary (-1) among them, which puts them after it.

@@ -1,0 +1,36 @@
+// The per-file operations that move one file through its filter into or out
+// of the archive's data region, with what they print for the file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "filters/filter.h"
+
+namespace zelko {
+
+// How unpackFile ended; anything but Extracted means the file is not restored.
+enum class UnpackOutcome {
+    Extracted,    // every byte written; "extracted" printed
+    WriteFailed,  // a write to the target failed; nothing printed, errno tells why
+    NotRestored,  // the filter could not give the file back; "not restored" printed
+};
+
+// What packFile stored.
+struct PackOutcome {
+    // The type byte written: the chosen one, or 0 when its form was not kept.
+    int storedType = FilterNone;
+    // False when the source did not hold exactly length bytes.
+    bool heldLength = true;
+};
+
+// Stores the source as type, through filter unless type is 0; a form that
+// does not decode back to the file, or is too long, is stored as type 0, and
+// so is the file when its form finds no room (filter.temporaryFileError).
+PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length);
+UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length);
+// True when the existing file holds exactly the stored bytes.
+bool compareFile(Filter& filter, FILE* existing, int32_t length);
+void skipFile(Filter& filter, int32_t length);
+
+}  // namespace zelko

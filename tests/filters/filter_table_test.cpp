@@ -1,0 +1,75 @@
+// The table of filters: each type byte's filter and name, and the default
+// filter for every type the table does not know.
+#include "filters/filter_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "filters/exe_filter.h"
+#include "text/dictionary/wrt_state.h"
+#include "text/transform/text_filter.h"
+
+namespace zelko {
+namespace {
+
+enum class Built { Default, Exe, Text };
+
+Built builtKind(Filter* filter) {
+    if (dynamic_cast<ExeFilter*>(filter) != nullptr) return Built::Exe;
+    if (dynamic_cast<TextFilter*>(filter) != nullptr) return Built::Text;
+    EXPECT_NE(dynamic_cast<DefaultFilter*>(filter), nullptr);
+    return Built::Default;
+}
+
+TEST(FilterTable, EveryTypeByteHasItsFilterAndName) {
+    struct KindCase {
+        int type;
+        int kindType;  // the table entry the type reads as
+        const char* name;
+        Built built;
+    };
+    const KindCase cases[] = {
+        {FilterNone, FilterNone, "none", Built::Default},
+        {1, FilterNone, "none", Built::Default},
+        {FilterX86, FilterX86, "x86", Built::Exe},
+        {FilterBinaryText, FilterBinaryText, "binary+text", Built::Text},
+        {FilterText, FilterText, "text", Built::Text},
+        {5, FilterNone, "none", Built::Default},
+        {255, FilterNone, "none", Built::Default},
+        {-1, FilterNone, "none", Built::Default},
+    };
+    ArithmeticCoder coder;
+    WrtState text;
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        const FilterKind& kind = filterKind(c.type);
+        EXPECT_EQ(kind.type, c.kindType);
+        EXPECT_EQ(std::string(kind.name), c.name);
+        std::unique_ptr<Filter> filter = makeFilter(c.type, &coder, text);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(builtKind(filter.get()), c.built);
+        EXPECT_EQ(filter->coder, &coder);
+        EXPECT_EQ(filter->transformedFile, nullptr);
+        EXPECT_EQ(filter->fetchCount, 0);
+        EXPECT_FALSE(filter->restoreFailed);
+    }
+}
+
+// A text filter built from the table starts its decoder afresh in the state
+// it was given, with no stream copied yet.
+TEST(FilterTable, TextFilterStartsInTheGivenState) {
+    ArithmeticCoder coder;
+    WrtState text;
+    text.decoder.decodeState = WrtState::DecodeState::Finished;
+    std::unique_ptr<Filter> filter = makeFilter(FilterText, &coder, text);
+    auto* textFilter = dynamic_cast<TextFilter*>(filter.get());
+    ASSERT_NE(textFilter, nullptr);
+    EXPECT_TRUE(textFilter->firstDecode);
+    EXPECT_EQ(textFilter->ownCopy, nullptr);
+    EXPECT_EQ(text.decoder.decodeState, WrtState::DecodeState::NotStarted);
+    EXPECT_EQ(text.decoder.currentTextFilter, textFilter);
+}
+
+}  // namespace
+}  // namespace zelko
