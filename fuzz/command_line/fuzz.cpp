@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/archive_header.h"
+#include "archive/archive_header.h"
 #include "driver/command_line.h"
-#include "driver/list_line.h"
-#include "driver/read_line.h"
+#include "archive/list_line.h"
+#include "archive/read_line.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t total = 0;
     while (std::optional<std::string> line = readLine(text)) {
         ListLine entry = parseListLine(*line);
-        if (entry.size < 0 || entry.size > kLargestTotal - total) break;
-        total += entry.size;
+        if (!addListedSize(entry.size, total)) break;
     }
     std::fclose(text);
     return 0;

@@ -15,14 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_header.h"
+#include "archive/data_region.h"
+#include "archive/list_line.h"
+#include "archive/read_line.h"
+#include "archive/storage_order.h"
+#include "archive/text_part.h"
 #include "coder/coder.h"
-#include "driver/archive_header.h"
 #include "driver/file_operations.h"
-#include "driver/list_line.h"
 #include "driver/messages.h"
-#include "driver/read_line.h"
 #include "driver/report.h"
-#include "driver/storage_order.h"
 #include "filters/filter_selection.h"
 #include "filters/filter_table.h"
 #include "model/model_state.h"
@@ -107,9 +109,9 @@ class ArchiveRun {
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
         for (const auto& entry : orderForStorage(namesToStore(), wrtState)) {
-            if (!appendListLine(archive_, name_, entry.second, total)) outcome_.anyFileFailed = true;
+            reportListing(appendListLine(archive_, name_, entry.second, total), entry.second);
         }
-        writeByte(26, archive_);
+        writeEndOfText(archive_);
         checkArchiveWrites();
         std::rewind(archive_);
     }
@@ -121,6 +123,28 @@ class ArchiveRun {
         archive_ = nullptr;
         if (!newArchive_.commit()) reportSystemError(name_);
         endRunWithFailure();
+    }
+
+    // Tells why a name was left out of the list, which fails the run; sizes
+    // that total 2 GB or more end it.
+    void reportListing(Listing listing, const std::string& name) {
+        if (listing != Listing::Listed) outcome_.anyFileFailed = true;
+        switch (listing) {
+            case Listing::Listed:
+                return;
+            case Listing::UnlistableName:
+                reportError("%s: name holds a line break or byte 26, left out\n", name.c_str());
+                return;
+            case Listing::Unopenable:
+                reportSystemError(name);
+                return;
+            case Listing::ArchiveItself:
+                reportError("%s: is the archive itself, left out\n", name.c_str());
+                return;
+            case Listing::OverLimit:
+                reportError("File sizes must total less than 2 gigabytes\n");
+                endRunWithFailure();
+        }
     }
 
     // The names after the archive name, or else one per line on standard
@@ -153,9 +177,7 @@ class ArchiveRun {
             fseeko(archive_, 0, SEEK_END);
             return;
         }
-        for (int c; (c = readByte(archive_)) != 26;) {
-            if (c == EOF) failIncomplete();
-        }
+        if (!skipToDataRegion(archive_)) failIncomplete();
     }
 
     [[noreturn]] void failIncomplete() {
@@ -173,8 +195,7 @@ class ArchiveRun {
             std::printf(": ");
             // A size or total past 31 bits ends the list where a 32-bit one
             // would have turned negative.
-            if (entry.size < 0 || entry.size > kLargestTotal - total_) return;
-            total_ += entry.size;
+            if (!addListedSize(entry.size, total_)) return;
             listPosition_ = ftello(archive_);
             fseeko(archive_, dataPosition_, SEEK_SET);
             FILE* file = openRegularFile(entry.name);
@@ -212,7 +233,7 @@ class ArchiveRun {
     }
 
     void readOne(FILE* existing, const std::string& name, int32_t size) {
-        const int type = coder_.getByte();
+        const int type = getTypeByte(coder_);
         std::unique_ptr<Filter> filter = makeFilter(type, &coder_, wrtState);
         if (existing != nullptr) {
             if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;

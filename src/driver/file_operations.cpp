@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 
+#include "archive/data_region.h"
 #include "filters/filter_table.h"
 #include "platform/byte_io.h"
 #include "platform/temporary_file.h"
@@ -33,7 +34,7 @@ struct SourceReader {
 
 // Stores the source as it is, type 0, padding a short source with 255.
 void storeUnfiltered(ArithmeticCoder* coder, SourceReader& reader, int32_t length) {
-    coder->putByte(FilterNone);
+    putTypeByte(*coder, FilterNone);
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
         coder->putByte(reader.next());
@@ -91,7 +92,7 @@ PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length) {
     if (verified) {
         std::rewind(transformedFile);
         std::printf("-> %" PRId64 " (%s) ", formLength, filterKind(type).name);
-        coder->putByte(type);
+        putTypeByte(*coder, type);
         for (int64_t j = 0; j < formLength; ++j) {
             showProgress(int32_t(j));
             coder->putByte(readByte(transformedFile));

@@ -1,5 +1,5 @@
 // Ordering a new archive's files so that files of one kind stand together.
-#include "driver/storage_order.h"
+#include "archive/storage_order.h"
 
 #include "filters/filter_selection.h"
 

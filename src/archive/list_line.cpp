@@ -1,10 +1,9 @@
 // Writing and parsing the lines of the archive's file list.
-#include "driver/list_line.h"
+#include "archive/list_line.h"
 
 #include <cctype>
 #include <cinttypes>
 
-#include "driver/messages.h"
 #include "platform/file_opening.h"
 
 namespace zelko {
@@ -30,40 +29,32 @@ ListLine parseListLine(const std::string& line) {
     return entry;
 }
 
+bool addListedSize(int64_t size, int64_t& total) {
+    if (size < 0 || size > kLargestTotal - total) return false;
+    total += size;
+    return true;
+}
+
 bool listableName(const std::string& name) {
     return name.find_first_of("\n\r\x1a") == std::string::npos;
 }
 
-bool appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
-                    int64_t& total) {
-    if (!listableName(name)) {
-        reportError("%s: name holds a line break or byte 26, left out\n", name.c_str());
-        return false;
-    }
-    if (sameDirectoryEntry(name, archiveName)) {
-        reportError("%s: is the archive itself, left out\n", name.c_str());
-        return false;
-    }
+Listing appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
+                       int64_t& total) {
+    if (!listableName(name)) return Listing::UnlistableName;
+    if (sameDirectoryEntry(name, archiveName)) return Listing::ArchiveItself;
     FILE* file = openRegularFile(name);
-    if (file == nullptr) {
-        reportSystemError(name);
-        return false;
-    }
+    if (file == nullptr) return Listing::Unopenable;
     if (sameFile(file, archive)) {
-        reportError("%s: is the archive itself, left out\n", name.c_str());
         std::fclose(file);
-        return false;
+        return Listing::ArchiveItself;
     }
     fseeko(file, 0, SEEK_END);
     int64_t size = ftello(file);
     std::fclose(file);
-    total += size;
-    if (size < 0 || total > kLargestTotal) {
-        reportError("File sizes must total less than 2 gigabytes\n");
-        endRunWithFailure();
-    }
+    if (!addListedSize(size, total)) return Listing::OverLimit;
     std::fprintf(archive, "%" PRId64 "\t%s\r\n", size, name.c_str());
-    return true;
+    return Listing::Listed;
 }
 
 }  // namespace zelko

@@ -22,16 +22,27 @@ int64_t parseSize(const char* text);
 // Size from the line's leading number, name from after its first TAB.
 ListLine parseListLine(const std::string& line);
 
+// Adds a listed size to the running total; false, with total unchanged, for a
+// negative size or one that would take the total past kLargestTotal: the
+// list ends there.
+bool addListedSize(int64_t size, int64_t& total);
+
 // True when the name can stand in a list line and read back the same: no LF,
 // CR or byte 26 in it.
 bool listableName(const std::string& name);
 
+// What appendListLine did with a name.
+enum class Listing {
+    Listed,
+    UnlistableName,  // the name holds a line break or byte 26; left out
+    Unopenable,      // not openable or not a regular file, errno tells why; left out
+    ArchiveItself,   // the file is the archive being written; left out
+    OverLimit,       // the total passed kLargestTotal; nothing written, the writer stops
+};
+
 // Writes name's list line to archive (being written as archiveName) and adds
-// its size to total. A file that cannot be listed (unopenable, not a regular
-// file, an unlistable name, the archive itself) is reported and left out:
-// false. When the size or total passes kLargestTotal, ends the run with exit
-// code 1.
-bool appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
-                    int64_t& total);
+// its size to total. A file that cannot be listed is left out.
+Listing appendListLine(FILE* archive, const std::string& archiveName, const std::string& name,
+                       int64_t& total);
 
 }  // namespace zelko

@@ -1,5 +1,5 @@
 // readLine: line ends, dropped CRs, the byte 26 and lines of any length.
-#include "driver/read_line.h"
+#include "archive/read_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Line reading of any length; an archive's lines of up to 511 characters read
 // as they always have, and longer names are no longer split in two.
-#include "driver/read_line.h"
+#include "archive/read_line.h"
 
 #include "platform/byte_io.h"
 

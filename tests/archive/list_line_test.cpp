@@ -1,13 +1,14 @@
-// The text part of an archive: list-line sizes and names, header lines, and
-// which names can be listed.
-#include "driver/list_line.h"
+// The text part of an archive: list-line sizes and names, header lines,
+// which names can be listed, and what listing a file writes.
+#include "archive/list_line.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "driver/archive_header.h"
+#include "archive/archive_header.h"
+#include "support/scratch_directory.h"
 
 namespace zelko {
 namespace {
@@ -63,6 +64,52 @@ TEST(ListLine, NamesWithLineBreaksOrByte26CannotBeListed) {
                             "b",
                             "\n"})
         EXPECT_FALSE(listableName(bad));
+}
+
+TEST(ListLine, ListedSizesEndTheListWhereTheTotalWouldPass31Bits) {
+    int64_t total = 0;
+    EXPECT_TRUE(addListedSize(5, total));
+    EXPECT_TRUE(addListedSize(0, total));
+    EXPECT_FALSE(addListedSize(-1, total));
+    EXPECT_FALSE(addListedSize(kLargestTotal - 4, total));
+    EXPECT_EQ(total, 5);
+    EXPECT_TRUE(addListedSize(kLargestTotal - 5, total));
+    EXPECT_EQ(total, kLargestTotal);
+    EXPECT_FALSE(addListedSize(1, total));
+}
+
+TEST(ListLine, AppendWritesTheLineOrSaysWhyNot) {
+    zelko::testing::ScratchDirectory dir;
+    dir.write("abc", "abc");
+    const std::string archiveName = dir.path() + "archive";
+    struct Case {
+        std::string name;
+        int64_t totalBefore;
+        Listing listing;
+        std::string written;
+        int64_t totalAfter;
+    };
+    const std::vector<Case> cases = {
+        {dir.path() + "abc", 4, Listing::Listed, "3\t" + dir.path() + "abc\r\n", 7},
+        {dir.path() + "a\nb", 0, Listing::UnlistableName, "", 0},
+        {dir.path() + "missing", 0, Listing::Unopenable, "", 0},
+        {dir.path(), 0, Listing::Unopenable, "", 0},
+        {archiveName, 0, Listing::ArchiveItself, "", 0},
+        {dir.path() + "abc", kLargestTotal - 2, Listing::OverLimit, "", kLargestTotal - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* archive = std::fopen(archiveName.c_str(), "w+b");
+        ASSERT_NE(archive, nullptr);
+        int64_t total = c.totalBefore;
+        EXPECT_EQ(appendListLine(archive, archiveName, c.name, total), c.listing);
+        EXPECT_EQ(total, c.totalAfter);
+        std::rewind(archive);
+        std::string written;
+        for (int ch; (ch = std::fgetc(archive)) != EOF;) written.push_back(char(ch));
+        EXPECT_EQ(written, c.written);
+        std::fclose(archive);
+    }
 }
 
 TEST(ArchiveHeader, LevelIsTheLastCharacterAsADigit) {

@@ -1,5 +1,5 @@
 // Writing and checking the archive's header line.
-#include "driver/archive_header.h"
+#include "archive/archive_header.h"
 
 namespace zelko {
 
