@@ -7,6 +7,7 @@
 #include "support/fuzz_support.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/dictionary/dictionary_search.h"
+#include "text/dictionary/dictionary_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelko;
@@ -15,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scratch.write("temp_QORT_dictX.dic", data, size);
     scratch.write("temp_QORT_dict_shX.dic", data, size);
     const std::string directory = scratch.path() + "/";
-    findDictionaries(wrtState, "temp_QORT_dict*.dic", directory);
-    loadDictionaries(wrtState, directory + "temp_QORT_dictX.dic",
+    WrtState text(builtInDictionaryEntry());
+    findDictionaries(text, "temp_QORT_dict*.dic", directory);
+    loadDictionaries(text, directory + "temp_QORT_dictX.dic",
                      directory + "temp_QORT_dict_shX.dic", true);
-    releaseWords(wrtState);
-    loadDictionaries(wrtState, std::nullopt, directory + "temp_QORT_dict_shX.dic", false);
+    releaseWords(text);
+    loadDictionaries(text, std::nullopt, directory + "temp_QORT_dict_shX.dic", false);
     std::fflush(stdout);
     return 0;
 }

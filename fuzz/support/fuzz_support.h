@@ -11,18 +11,14 @@
 #include <string>
 
 #include "filters/filter.h"
-#include "driver/program.h"
 #include "model/model_state.h"
 
 namespace zelko::fuzz {
 
 // Everything a run of the program starts from: fresh models (at level 0,
-// until the run reads its own), the text transform's state as built before
-// main, and no filter type in hand.
-inline void freshProcessState() {
-    startModelRun(0);
-    resetProcessState();
-}
+// until the run reads its own). The text transform's state belongs to
+// whoever runs it.
+inline void freshProcessState() { startModelRun(0); }
 
 // A new empty directory under the system's temporary directory, made the
 // working directory while the object lives, then removed with its contents.

@@ -1,13 +1,15 @@
 // The text decoder on an arbitrary stream behind a two-byte call count, with
 // the dictionaries of the program's directory (the built-in one among them).
 #include "support/fuzz_support.h"
+#include "text/dictionary/dictionary_source.h"
 #include "text/transform/text_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     zelko::fuzz::freshProcessState();
     {
-        zelko::TextFilter filter(nullptr);
+        zelko::WrtState text(zelko::builtInDictionaryEntry());
+        zelko::TextFilter filter(nullptr, text);
         zelko::fuzz::decodeForm(filter, data, size);
     }
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "filters/filter_selection.h"
 #include "filters/filter_table.h"
 #include "support/fuzz_support.h"
+#include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/wrt_state.h"
 
 namespace {
@@ -26,15 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelko;
     fuzz::freshProcessState();
     fuzz::ScratchDirectory scratch;
+    WrtState text(builtInDictionaryEntry());
     scratch.write("notes", data, size);
-    chooseFilter("notes", wrtState);
+    chooseFilter("notes", text);
 
     FILE* archive = std::tmpfile();
     FILE* source = std::fopen("notes", "rb");
     ArithmeticCoder writer;
     writer.start(Encoding, archive);
-    const int type = chooseFilter("notes", wrtState).type;
-    std::unique_ptr<Filter> filter = makeFilter(type, &writer, wrtState);
+    const int type = chooseFilter("notes", text).type;
+    std::unique_ptr<Filter> filter = makeFilter(type, &writer, text);
     packFile(*filter, type, source, int32_t(size));
     filter.reset();
     std::fclose(source);
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::rewind(archive);
     ArithmeticCoder reader;
     reader.start(Decoding, archive);
-    std::unique_ptr<Filter> unpacker = makeFilter(reader.getByte(), &reader, wrtState);
+    std::unique_ptr<Filter> unpacker = makeFilter(reader.getByte(), &reader, text);
     FILE* restored = std::tmpfile();
     if (unpackFile(*unpacker, restored, int32_t(size)) != UnpackOutcome::Extracted)
         __builtin_trap();

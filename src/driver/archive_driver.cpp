@@ -33,6 +33,7 @@
 #include "platform/file_opening.h"
 #include "platform/pending_file.h"
 #include "platform/wall_clock.h"
+#include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/wrt_state.h"
 
 namespace zelko {
@@ -108,7 +109,7 @@ class ArchiveRun {
         archive_ = newArchive_.stream();
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
-        for (const auto& entry : orderForStorage(namesToStore(), wrtState)) {
+        for (const auto& entry : orderForStorage(namesToStore(), text_)) {
             reportListing(appendListLine(archive_, name_, entry.second, total), entry.second);
         }
         writeEndOfText(archive_);
@@ -210,8 +211,8 @@ class ArchiveRun {
 
     void packOne(FILE* source, const std::string& name, int32_t size) {
         if (source == nullptr) failKeepingArchive(name);
-        const int type = chooseFilter(name, wrtState).type;
-        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, wrtState);
+        const int type = chooseFilter(name, text_).type;
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, text_);
         bool heldSize = packFile(*filter, type, source, size).heldLength;
         int readError = std::ferror(source) ? errno : 0;
         checkArchiveWrites();
@@ -234,7 +235,7 @@ class ArchiveRun {
 
     void readOne(FILE* existing, const std::string& name, int32_t size) {
         const int type = getTypeByte(coder_);
-        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, wrtState);
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, text_);
         if (existing != nullptr) {
             if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;
             std::fclose(existing);
@@ -310,6 +311,9 @@ class ArchiveRun {
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
     ArithmeticCoder coder_;
+    // The text transform's state for the whole run: the dictionaries found
+    // beside the program, the latest detection, the loaded words.
+    WrtState text_{builtInDictionaryEntry()};
     int64_t listPosition_ = 0;
     int64_t dataPosition_ = 0;
     int64_t total_ = 0;

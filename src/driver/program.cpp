@@ -10,15 +10,11 @@
 #include "model/primitives/aligned_array.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/built_in_dictionary.h"
-#include "text/dictionary/wrt_state.h"
 
 namespace zelko {
 
-void resetProcessState() { resetWrtState(); }
-
 int runProgram(int argc, const char* const* argv) {
     int64_t startMs = wallClockMilliseconds();
-    resetProcessState();
     CommandLine commandLine = parseCommandLine(argc, argv);
     switch (commandLine.verdict) {
         case CommandLine::ShowUsage:

@@ -9,9 +9,4 @@ namespace zelko {
 // run in-process, more than once.
 int runProgram(int argc, const char* const* argv);
 
-// Puts the process-wide state a run starts from back as a new process has
-// it: the text transform's state (the models
-// are started afresh by every run itself). runProgram calls it first.
-void resetProcessState();
-
 }  // namespace zelko

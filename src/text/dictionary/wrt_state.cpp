@@ -3,19 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-
-#include "text/dictionary/dictionary_source.h"
 
 namespace zelko {
-
-// The program's directory holds the built-in list wherever the program lies.
-WrtState wrtState(builtInDictionaryEntry());
-
-void resetWrtState() {
-    wrtState.~WrtState();
-    new (&wrtState) WrtState(builtInDictionaryEntry());
-}
 
 WrtState::WrtState() : wordHash(wordHashSize, 0), pairTable(65536, 0) {}
 

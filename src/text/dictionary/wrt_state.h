@@ -143,13 +143,6 @@ struct WrtState {
     } decoder;
 };
 
-// The one state of the process; torn down at exit.
-extern WrtState wrtState;
-
-// Makes wrtState again as it is before the main routine, for a further run
-// of the program in the same process.
-void resetWrtState();
-
 // Frees wordAt, wordLength and wordText; wordCount becomes 0.
 void releaseWords(WrtState& state);
 

@@ -14,7 +14,7 @@ class TextFilter : public Filter {
     // Makes itself the filter the text decoder fetches from, with the decoder
     // not started and no corruption noted. Dictionaries are looked up in
     // directory, by default the program's own.
-    explicit TextFilter(ArithmeticCoder* coder, WrtState& state = wrtState);
+    TextFilter(ArithmeticCoder* coder, WrtState& state);
     TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory);
     ~TextFilter() override;
 

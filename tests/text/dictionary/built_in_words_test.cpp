@@ -117,11 +117,12 @@ TEST(BuiltInWords, EnglishProseChoosesThemFromAnyWorkingDirectory) {
     });
 }
 
-TEST(BuiltInWords, TheProcessStateServesThem) {
-    EXPECT_EQ(wrtState.builtIn.name, "temp_QORT_dict1.dic");
-    EXPECT_EQ(wrtState.builtIn.size, 398210u);
-    EXPECT_EQ(wrtState.previousShortDictionary, -1);
-    EXPECT_EQ(wrtState.chosenDictionary, 0);
+TEST(BuiltInWords, ARunsStateServesThem) {
+    WrtState state(builtInDictionaryEntry());
+    EXPECT_EQ(state.builtIn.name, "temp_QORT_dict1.dic");
+    EXPECT_EQ(state.builtIn.size, 398210u);
+    EXPECT_EQ(state.previousShortDictionary, -1);
+    EXPECT_EQ(state.chosenDictionary, 0);
 }
 
 }  // namespace
