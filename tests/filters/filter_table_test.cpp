@@ -56,19 +56,15 @@ TEST(FilterTable, EveryTypeByteHasItsFilterAndName) {
     }
 }
 
-// A text filter built from the table starts its decoder afresh in the state
-// it was given, with no stream copied yet.
-TEST(FilterTable, TextFilterStartsInTheGivenState) {
+// A text filter built from the table has copied no stream yet.
+TEST(FilterTable, TextFilterStartsWithoutAStream) {
     ArithmeticCoder coder;
     WrtState text;
-    text.decoder.decodeState = WrtState::DecodeState::Finished;
     std::unique_ptr<Filter> filter = makeFilter(FilterText, &coder, text);
     auto* textFilter = dynamic_cast<TextFilter*>(filter.get());
     ASSERT_NE(textFilter, nullptr);
     EXPECT_TRUE(textFilter->firstDecode);
     EXPECT_EQ(textFilter->ownCopy, nullptr);
-    EXPECT_EQ(text.decoder.decodeState, WrtState::DecodeState::NotStarted);
-    EXPECT_EQ(text.decoder.currentTextFilter, textFilter);
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 
 namespace zelko {
 
-class TextFilter;
-
 constexpr int32_t maxWordNumber = 43600;
 constexpr int32_t wordHashSize = 1 << 21;
 constexpr int32_t charsetPairCount = 6;
@@ -94,53 +92,6 @@ struct WrtState {
     int32_t previousShortDictionary = -1;
     int32_t mainSuffixLength = 0;
     int32_t shortSuffixLength = 0;
-
-    // Working fields of the text encoder and decoder go below this line.
-
-    // Written into and read from the low two bits of optionByte1; no other use.
-    int32_t variantBits = 3;
-    // Set when a decoded codeword names no loaded word or a stream is damaged.
-    bool corruptionFlag = false;
-
-    // Text encoder: one pass over a file.
-    enum class CaseState : int32_t { Lower, Capitalized, Upper };
-    struct Encoder {
-        static constexpr int32_t wordLimit = 1023;  // a word is forced out at this many letters
-        uint8_t wordBuffer[1024] = {};
-        int32_t letterCount = 0;
-        CaseState caseState = CaseState::Lower;
-        int32_t current = 0;
-        int32_t previous = 0;
-        int32_t lookahead = -1;
-        int32_t charIndex = 0;
-        bool restartRequested = false;
-        bool firstRead = true;
-    } encoder;
-
-    // Text decoder: the stream of the file being restored.
-    enum class DecodeState : int32_t { NotStarted, Running, Finished };
-    struct Decoder {
-        // One step emits at most a withheld space and a word of 255 letters,
-        // each two bytes of UTF-8 and behind a line-start space.
-        static constexpr int32_t outputCapacity = 1024;
-        DecodeState decodeState = DecodeState::NotStarted;
-        int32_t currentByte = -1;
-        int32_t bodyLength = 0;
-        int32_t bodyRead = 0;
-        uint8_t outputBuffer[outputCapacity] = {};
-        int32_t outLen = 0;
-        int32_t outPos = 0;
-        uint8_t wordBuffer[1024] = {};
-        bool heldSpace = false;  // heldChar: none or a withheld space
-        bool capitalizeNext = false;
-        int32_t upperRun = 0;
-        int32_t rawCountdown = 0;
-        int32_t rawRunLength = 8;
-        int32_t binaryCount = 0;
-        int32_t charactersOut = 0;
-        int32_t previousOut = -1;  // none at the start
-        TextFilter* currentTextFilter = nullptr;
-    } decoder;
 };
 
 // Frees wordAt, wordLength and wordText; wordCount becomes 0.

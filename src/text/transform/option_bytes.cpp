@@ -27,15 +27,15 @@ int32_t normalised(int32_t options) {
 
 }  // namespace
 
-OptionBytes optionBytes(WrtState& state) {
-    state.textOptions = normalised(state.textOptions);
-    int bytes[2] = {state.variantBits & variantMask, 0};
+OptionBytes optionBytes(int32_t& textOptions) {
+    textOptions = normalised(textOptions);
+    int bytes[2] = {writtenVariantBits & variantMask, 0};
     for (const OptionBit& bit : optionBits)
-        if ((state.textOptions & bit.option) != 0) bytes[bit.byte] |= bit.mask;
+        if ((textOptions & bit.option) != 0) bytes[bit.byte] |= bit.mask;
     return {uint8_t(bytes[0]), uint8_t(bytes[1])};
 }
 
-void applyOptionBytes(WrtState& state, int first, int second) {
+ReadOptions readOptionBytes(int first, int second) {
     const int bytes[2] = {first, second};
     int32_t options = readerStartOptions;
     for (const OptionBit& bit : optionBits) {
@@ -44,8 +44,7 @@ void applyOptionBytes(WrtState& state, int first, int second) {
         else
             options &= ~bit.option;
     }
-    state.textOptions = normalised(options);
-    state.variantBits = first & variantMask;
+    return {normalised(options), first & variantMask};
 }
 
 }  // namespace zelko

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "text/dictionary/wrt_state.h"
-
 namespace zelko {
 
 // A reader's textOptions before the option bytes: wordPartSearch,
@@ -17,12 +15,18 @@ struct OptionBytes {
     uint8_t second;
 };
 
+// The low two bits of option byte 1: written as 3, read back, no other use.
+constexpr int32_t writtenVariantBits = 3;
+
 // Normalises textOptions (no capitalCodes outside text mode, no pairCodes
 // without the dictionary) and returns the bytes that record it.
-OptionBytes optionBytes(WrtState& state);
+OptionBytes optionBytes(int32_t& textOptions);
 
-// Sets textOptions from readerStartOptions and the two bytes, with the same
-// normalisation, and variantBits from the low bits of the first.
-void applyOptionBytes(WrtState& state, int first, int second);
+// What a reader takes from the two bytes.
+struct ReadOptions {
+    int32_t textOptions;  // from readerStartOptions, with the same normalisation
+    int32_t variantBits;  // the low bits of the first byte
+};
+ReadOptions readOptionBytes(int first, int second);
 
 }  // namespace zelko

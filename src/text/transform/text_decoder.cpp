@@ -1,8 +1,7 @@
 // The text decoder: opens the stream (header, dictionaries, lengths), then
 // interprets one body unit per step — a character, a marker, a codeword with
 // its word, or a byte of a raw run — into a small output buffer that decode
-// hands out byte by byte. Every stream byte consumed is counted in the
-// filter's fetchCount, so that packing can prove the stream was read whole.
+// hands out byte by byte.
 #include "text/transform/text_decoder.h"
 
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include "text/transform/codewords.h"
 #include "text/transform/letter_case.h"
 #include "text/transform/option_bytes.h"
-#include "text/transform/text_filter.h"
 #include "text/transform/text_options.h"
 #include "text/transform/text_stream.h"
 
@@ -20,7 +18,7 @@ namespace zelko {
 
 namespace {
 
-using DecodeState = WrtState::DecodeState;
+using DecodeState = TextDecoderState::Stage;
 
 constexpr int32_t textRunLength = 8;
 constexpr int32_t mixedRunLength = 32;
@@ -31,27 +29,27 @@ bool isBinary(int x) { return (x < 32 && x != 10 && x != 13) || x >= 128; }
 
 class StreamDecoder {
   public:
-    explicit StreamDecoder(WrtState& state)
-        : state(state), d(state.decoder), filter(*state.decoder.currentTextFilter) {}
+    StreamDecoder(TextDecoderState& decoder, WrtState& state, TextSource source)
+        : state(state), d(decoder), source(source) {}
 
     int next(const std::string& directory) {
-        if (d.decodeState == DecodeState::NotStarted) {
+        if (d.stage == DecodeState::NotStarted) {
             d.outLen = d.outPos = 0;
-            d.decodeState = DecodeState::Running;
+            d.stage = DecodeState::Running;
             prepareDecoding(directory);
         }
-        if (d.decodeState != DecodeState::Finished) {
+        if (d.stage != DecodeState::Finished) {
             if (d.currentByte != -1) {
                 if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
                 do {
                     d.outLen = d.outPos = 0;
                     step();
-                    if (state.corruptionFlag) d.decodeState = DecodeState::Finished;
+                    if (d.corrupted) d.stage = DecodeState::Finished;
                 } while (d.outLen == 0 && d.currentByte != -1);
                 if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
             }
             releaseHeldSpace();
-            d.decodeState = DecodeState::Finished;
+            d.stage = DecodeState::Finished;
         }
         if (d.outPos < d.outLen) return d.outputBuffer[d.outPos++];
         return -1;
@@ -63,13 +61,13 @@ class StreamDecoder {
     // Ends the file: nothing more is read from the stream.
     void corrupt() {
         std::printf("File is corrupted!\n");
-        state.corruptionFlag = true;
-        filter.restoreFailed = true;
+        d.corrupted = true;
+        d.notRestored = true;
         d.currentByte = -1;
     }
 
     void prepareDecoding(const std::string& directory) {
-        FILE* stream = filter.transformedFile;
+        FILE* stream = source.stream;
         d.binaryCount = 0;
         state.secondCharset = 0;
         state.partialMatchMinimum = 5;
@@ -81,7 +79,9 @@ class StreamDecoder {
         const int first = readByte(stream);
         const int second = readByte(stream);
         if (!framed || first == EOF || second == EOF) return failOpening(true);
-        applyOptionBytes(state, first, second);
+        const ReadOptions options = readOptionBytes(first, second);
+        state.textOptions = options.textOptions;
+        d.variantBits = options.variantBits;
 
         int32_t headerLength = plainHeaderLength;
         if (!loadStreamDictionaries(state, stream, directory, headerLength))
@@ -95,9 +95,9 @@ class StreamDecoder {
         // Lengths that do not add up would count or read past the stream.
         if (trailerValue < 0 || bodyLength < 0 || streamSize < headerLength + trailerLength ||
             int64_t(totalLength) > streamSize ||
-            int64_t(filter.fetchCount) + int64_t(totalLength) > INT32_MAX)
+            int64_t(source.fetched) + int64_t(totalLength) > INT32_MAX)
             return failOpening(true);
-        filter.fetchCount += int32_t(frame);
+        source.fetched += int32_t(frame);
         d.bodyLength = int32_t(bodyLength);
 
         d.heldSpace = false;
@@ -117,20 +117,20 @@ class StreamDecoder {
     // cannot be loaded (the loader has said why).
     void failOpening(bool damaged) {
         if (damaged) std::printf("File is corrupted!\n");
-        if (damaged) state.corruptionFlag = true;
-        filter.restoreFailed = true;
+        if (damaged) d.corrupted = true;
+        d.notRestored = true;
         d.currentByte = -1;
-        d.decodeState = DecodeState::Finished;
+        d.stage = DecodeState::Finished;
     }
 
     int fetch() {
         if (d.bodyRead >= d.bodyLength) return -1;
         ++d.bodyRead;
-        return filter.fetchTransformedByte();
+        return source.fetch();
     }
 
     void outputByte(int b) {
-        if (d.outLen < WrtState::Decoder::outputCapacity) d.outputBuffer[d.outLen++] = uint8_t(b);
+        if (d.outLen < TextDecoderState::outputCapacity) d.outputBuffer[d.outLen++] = uint8_t(b);
     }
 
     void outputCharacter(int x) {
@@ -275,14 +275,15 @@ class StreamDecoder {
     }
 
     WrtState& state;
-    WrtState::Decoder& d;
-    TextFilter& filter;
+    TextDecoderState& d;
+    TextSource source;
 };
 
 }  // namespace
 
-int decodeText(WrtState& state, const std::string& directory) {
-    return StreamDecoder(state).next(directory);
+int decodeText(TextDecoderState& decoder, WrtState& state, TextSource source,
+               const std::string& directory) {
+    return StreamDecoder(decoder, state, source).next(directory);
 }
 
 }  // namespace zelko

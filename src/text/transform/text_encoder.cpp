@@ -27,12 +27,26 @@ constexpr int caseEndByte = 12;
 constexpr int upperRunByte = 14;
 constexpr int capitalByte = 64;
 
-using CaseState = WrtState::CaseState;
+enum class CaseState : int32_t { Lower, Capitalized, Upper };
+
+// The encoder's working state for one pass over a file.
+struct EncoderState {
+    static constexpr int32_t wordLimit = 1023;  // a word is forced out at this many letters
+    uint8_t wordBuffer[1024] = {};
+    int32_t letterCount = 0;
+    CaseState caseState = CaseState::Lower;
+    int32_t current = 0;
+    int32_t previous = 0;
+    int32_t lookahead = -1;
+    int32_t charIndex = 0;
+    bool restartRequested = false;
+    bool firstRead = true;
+};
 
 class BodyEncoder {
   public:
-    BodyEncoder(WrtState& state, FILE* source, int32_t length, FILE* out)
-        : state(state), e(state.encoder), source(source), length(length), out(out) {}
+    BodyEncoder(EncoderState& e, WrtState& state, FILE* source, int32_t length, FILE* out)
+        : state(state), e(e), source(source), length(length), out(out) {}
 
     void pass() {
         e.caseState = CaseState::Lower;
@@ -46,7 +60,6 @@ class BodyEncoder {
                 flushWord();
                 return;
             }
-            if (state.corruptionFlag) return;
             const int c = handle(e.current);
             if (e.restartRequested) return;
             e.previous = c;
@@ -106,7 +119,7 @@ class BodyEncoder {
 
     void append(int c) {
         e.wordBuffer[e.letterCount++] = uint8_t(c);
-        if (e.letterCount == WrtState::Encoder::wordLimit) flushWord();
+        if (e.letterCount == EncoderState::wordLimit) flushWord();
     }
 
     void start(int c) {
@@ -223,7 +236,7 @@ class BodyEncoder {
     }
 
     WrtState& state;
-    WrtState::Encoder& e;
+    EncoderState& e;
     FILE* source;
     int32_t length;
     FILE* out;
@@ -264,10 +277,10 @@ void encodeText(WrtState& state, FILE* source, int32_t length, FILE* out,
         chosenPath(state, state.chosenShortDictionary, state.shortSuffixLength, directory);
 
     const int64_t start = ftello(out);
-    state.encoder.restartRequested = false;
+    EncoderState encoder;
     for (;;) {
         putBigEndian32(out, 0);
-        const OptionBytes options = optionBytes(state);
+        const OptionBytes options = optionBytes(state.textOptions);
         writeByte(options.first, out);
         writeByte(options.second, out);
         releaseWords(state);
@@ -279,10 +292,10 @@ void encodeText(WrtState& state, FILE* source, int32_t length, FILE* out,
             putSuffix(out, state, state.chosenDictionary, mainDictionaryPrefixLength,
                       state.mainSuffixLength);
         }
-        BodyEncoder(state, source, length, out).pass();
-        if (!state.encoder.restartRequested) break;
+        BodyEncoder(encoder, state, source, length, out).pass();
+        if (!encoder.restartRequested) break;
         // The second pass overwrites the first; the file is not shortened.
-        state.encoder.restartRequested = false;
+        encoder.restartRequested = false;
         fseeko(out, start, SEEK_SET);
         fseeko(source, 0, SEEK_SET);
     }

@@ -7,7 +7,6 @@
 #include "platform/byte_io.h"
 #include "platform/program_directory.h"
 #include "platform/temporary_file.h"
-#include "text/transform/text_decoder.h"
 #include "text/transform/text_encoder.h"
 
 namespace zelko {
@@ -16,17 +15,9 @@ TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state)
     : TextFilter(coder, state, programDirectory() + "./") {}
 
 TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory)
-    : Filter(coder), state(state), directory(std::move(directory)) {
-    state.decoder.decodeState = WrtState::DecodeState::NotStarted;
-    state.decoder.currentTextFilter = this;
-    // One damaged stream must not cut short the intact ones after it.
-    state.corruptionFlag = false;
-}
+    : Filter(coder), state(state), directory(std::move(directory)) {}
 
 TextFilter::~TextFilter() {
-    firstDecode = true;
-    state.decoder.decodeState = WrtState::DecodeState::NotStarted;
-    if (state.decoder.currentTextFilter == this) state.decoder.currentTextFilter = nullptr;
     if (ownCopy != nullptr) std::fclose(ownCopy);
     ownCopy = nullptr;
     transformedFile = nullptr;
@@ -77,11 +68,10 @@ int TextFilter::decode() {
         restoreFailed = true;
         return -1;
     }
-    state.decoder.currentTextFilter = this;
     // decode is called once per byte of the file: a stream that runs out
     // first cannot give the file back.
-    const int c = decodeText(state, directory);
-    if (c < 0) restoreFailed = true;
+    const int c = decodeText(decoder, state, TextSource{transformedFile, fetchCount}, directory);
+    if (c < 0 || decoder.notRestored) restoreFailed = true;
     return c;
 }
 

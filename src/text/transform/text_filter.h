@@ -6,14 +6,14 @@
 
 #include "filters/filter.h"
 #include "text/dictionary/wrt_state.h"
+#include "text/transform/text_decoder.h"
 
 namespace zelko {
 
 class TextFilter : public Filter {
   public:
-    // Makes itself the filter the text decoder fetches from, with the decoder
-    // not started and no corruption noted. Dictionaries are looked up in
-    // directory, by default the program's own.
+    // Works in state, with a decoder of its own not started yet.
+    // Dictionaries are looked up in directory, by default the program's own.
     TextFilter(ArithmeticCoder* coder, WrtState& state);
     TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory);
     ~TextFilter() override;
@@ -30,6 +30,7 @@ class TextFilter : public Filter {
     void copyStreamFromCoder();
 
     WrtState& state;
+    TextDecoderState decoder;
     std::string directory;  // ends in '/'
 };
 

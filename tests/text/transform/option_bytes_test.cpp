@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "text/dictionary/dictionary_fixtures.h"
 #include "text/transform/text_options.h"
 
 namespace zelko {
@@ -28,11 +27,11 @@ TEST(OptionBytes, WriterNormalisesAndRecordsTheOptions) {
          useDictionary | textMode | pairCodes},
     };
     for (const Case& c : cases) {
-        auto state = testing::freshState(c.options);
-        OptionBytes bytes = optionBytes(*state);
+        int32_t options = c.options;
+        OptionBytes bytes = optionBytes(options);
         EXPECT_EQ(bytes.first, c.first) << c.what;
         EXPECT_EQ(bytes.second, c.second) << c.what;
-        EXPECT_EQ(state->textOptions, c.normalised) << c.what;
+        EXPECT_EQ(options, c.normalised) << c.what;
     }
 }
 
@@ -52,10 +51,9 @@ TEST(OptionBytes, ReaderStartsFrom1221AndSetsTheSevenBits) {
          wordPartSearch | textMode | lineStartSwap | foldUtf8, 2},
     };
     for (const Case& c : cases) {
-        auto state = testing::freshState(0);
-        applyOptionBytes(*state, c.first, c.second);
-        EXPECT_EQ(state->textOptions, c.options) << c.what;
-        EXPECT_EQ(state->variantBits, c.variantBits) << c.what;
+        ReadOptions read = readOptionBytes(c.first, c.second);
+        EXPECT_EQ(read.textOptions, c.options) << c.what;
+        EXPECT_EQ(read.variantBits, c.variantBits) << c.what;
     }
 }
 

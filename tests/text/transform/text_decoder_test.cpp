@@ -143,9 +143,12 @@ TEST_F(TextDecoder, TextShorterThanListedIsNotRestored) {
     EXPECT_TRUE(d.restoreFailed);
 }
 
-TEST_F(TextDecoder, NewFilterClearsTheCorruptionOfAnEarlierFile) {
-    printedBy([&] { decodeStream(*state, streamWithBody("\xFF\xEF\xCF"), 1, directory.path()); });
-    ASSERT_TRUE(state->corruptionFlag);
+TEST_F(TextDecoder, CorruptionOfAnEarlierFileDoesNotCarryOver) {
+    Decoded damaged;
+    printedBy([&] {
+        damaged = decodeStream(*state, streamWithBody("\xFF\xEF\xCF"), 1, directory.path());
+    });
+    ASSERT_TRUE(damaged.restoreFailed);
     std::string text = "The world, the hello.";
     std::string stream = testing::encodeText(*state, text, directory.path());
     EXPECT_EQ(decodeAll(stream, text.size()), text);

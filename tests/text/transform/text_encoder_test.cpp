@@ -155,19 +155,6 @@ TEST_F(TextEncoder, FoldedUtf8IsOneCharacterAndOtherHighBytesRestartWithoutIt) {
               "06 C3 06 A9 06 C3 28");
 }
 
-TEST_F(TextEncoder, CorruptionNotedEarlierLeavesTheBodyEmpty) {
-    state = builtInState(optionsWithoutUtf8);
-    TextFilter filter(nullptr, *state, directory.path());
-    state->corruptionFlag = true;  // as a damaged stream decoded after this filter was made
-    FILE* source = testing::streamOf("the world");
-    filter.transformedFile = std::tmpfile();
-    filter.encode(source, 9);
-    EXPECT_EQ(bodyOf(testing::contentsOf(filter.transformedFile)), "");
-    std::fclose(filter.transformedFile);
-    filter.transformedFile = nullptr;
-    std::fclose(source);
-}
-
 TEST_F(TextEncoder, MissingDictionaryLeavesTheStreamIncomplete) {
     state = builtInState(optionsWithoutUtf8);
     state->dictionaryFiles = {{"temp_QORT_dict9.dic", "temp_qort_dict9.dic"}};
