@@ -16,12 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scratch.write("temp_QORT_dictX.dic", data, size);
     scratch.write("temp_QORT_dict_shX.dic", data, size);
     const std::string directory = scratch.path() + "/";
-    WrtState text(builtInDictionaryEntry());
-    findDictionaries(text, "temp_QORT_dict*.dic", directory);
-    loadDictionaries(text, directory + "temp_QORT_dictX.dic",
+    DictionaryCatalogue catalogue(builtInDictionaryEntry());
+    TextDictionary dictionary;
+    const int32_t histogram[256] = {};
+    findDictionaries(catalogue, dictionary, "temp_QORT_dict*.dic", directory);
+    loadDictionaries(dictionary, catalogue.builtIn, histogram, directory + "temp_QORT_dictX.dic",
                      directory + "temp_QORT_dict_shX.dic", true);
-    releaseWords(text);
-    loadDictionaries(text, std::nullopt, directory + "temp_QORT_dict_shX.dic", false);
+    releaseWords(dictionary);
+    loadDictionaries(dictionary, catalogue.builtIn, histogram, std::nullopt,
+                     directory + "temp_QORT_dict_shX.dic", false);
     std::fflush(stdout);
     return 0;
 }

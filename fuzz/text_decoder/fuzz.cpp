@@ -8,8 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     zelko::fuzz::freshProcessState();
     {
-        zelko::WrtState text(zelko::builtInDictionaryEntry());
-        zelko::TextFilter filter(nullptr, text);
+        zelko::DictionaryCatalogue catalogue(zelko::builtInDictionaryEntry());
+        zelko::TextDictionary dictionary;
+        zelko::DetectionResult detection;
+        zelko::TextFilter filter(nullptr, {dictionary, catalogue, detection});
         zelko::fuzz::decodeForm(filter, data, size);
     }
     std::fflush(stdout);

@@ -10,7 +10,7 @@
 #include "filters/filter_table.h"
 #include "support/fuzz_support.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/dictionary/wrt_state.h"
+#include "text/transform/text_filter.h"
 
 namespace {
 
@@ -27,15 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelko;
     fuzz::freshProcessState();
     fuzz::ScratchDirectory scratch;
-    WrtState text(builtInDictionaryEntry());
+    DictionaryCatalogue catalogue(builtInDictionaryEntry());
+    TextDictionary dictionary;
+    DetectionResult detection;
+    const TextWork text{dictionary, catalogue, detection};
     scratch.write("notes", data, size);
-    chooseFilter("notes", text);
+    chooseFilter("notes", catalogue, dictionary, detection);
 
     FILE* archive = std::tmpfile();
     FILE* source = std::fopen("notes", "rb");
     ArithmeticCoder writer;
     writer.start(Encoding, archive);
-    const int type = chooseFilter("notes", text).type;
+    const int type = chooseFilter("notes", catalogue, dictionary, detection).type;
     std::unique_ptr<Filter> filter = makeFilter(type, &writer, text);
     packFile(*filter, type, source, int32_t(size));
     filter.reset();

@@ -13,13 +13,14 @@ int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t cho
     return int32_t(k * 2048u - uint32_t(textOptions));
 }
 
-StorageOrder orderForStorage(const std::vector<std::string>& names, WrtState& text) {
+StorageOrder orderForStorage(const std::vector<std::string>& names, DictionaryCatalogue& catalogue,
+                             TextDictionary& dictionary, DetectionResult& detection) {
     StorageOrder order;
     // The detector's values are those of the latest detection (0 before the
     // first), also for files that did not reach it.
-    TextDetection latest;
+    DetectionResult latest;
     for (const std::string& name : names) {
-        FilterChoice choice = chooseFilter(name, text);
+        FilterChoice choice = chooseFilter(name, catalogue, dictionary, detection);
         if (choice.detection) latest = *choice.detection;
         // Insertion at the end of equal keys keeps the input order.
         order.emplace(orderKey(latest.chosenDictionary, choice.type, latest.chosenShortDictionary,

@@ -8,7 +8,9 @@
 
 namespace zelko {
 
-struct WrtState;
+struct DictionaryCatalogue;
+struct DetectionResult;
+struct TextDictionary;
 
 using StorageOrder = std::multimap<int32_t, std::string>;
 
@@ -18,6 +20,7 @@ int32_t orderKey(int32_t chosenDictionary, int32_t activeFilterType, int32_t cho
 
 // Decides each name's type and files the name under its key. A name given
 // twice is stored twice.
-StorageOrder orderForStorage(const std::vector<std::string>& names, WrtState& text);
+StorageOrder orderForStorage(const std::vector<std::string>& names, DictionaryCatalogue& catalogue,
+                             TextDictionary& dictionary, DetectionResult& detection);
 
 }  // namespace zelko

@@ -34,7 +34,7 @@
 #include "platform/pending_file.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/dictionary/wrt_state.h"
+#include "text/transform/text_filter.h"
 
 namespace zelko {
 
@@ -109,7 +109,8 @@ class ArchiveRun {
         archive_ = newArchive_.stream();
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
-        for (const auto& entry : orderForStorage(namesToStore(), text_)) {
+        for (const auto& entry :
+             orderForStorage(namesToStore(), catalogue_, dictionary_, detection_)) {
             reportListing(appendListLine(archive_, name_, entry.second, total), entry.second);
         }
         writeEndOfText(archive_);
@@ -211,8 +212,8 @@ class ArchiveRun {
 
     void packOne(FILE* source, const std::string& name, int32_t size) {
         if (source == nullptr) failKeepingArchive(name);
-        const int type = chooseFilter(name, text_).type;
-        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, text_);
+        const int type = chooseFilter(name, catalogue_, dictionary_, detection_).type;
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
         bool heldSize = packFile(*filter, type, source, size).heldLength;
         int readError = std::ferror(source) ? errno : 0;
         checkArchiveWrites();
@@ -235,7 +236,7 @@ class ArchiveRun {
 
     void readOne(FILE* existing, const std::string& name, int32_t size) {
         const int type = getTypeByte(coder_);
-        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, text_);
+        std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
         if (existing != nullptr) {
             if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;
             std::fclose(existing);
@@ -298,6 +299,8 @@ class ArchiveRun {
         outcome_.anyFileFailed = true;
     }
 
+    TextWork textWork() { return TextWork{dictionary_, catalogue_, detection_}; }
+
     // A write to the archive that failed (a full disk) ends the run.
     void checkArchiveWrites() {
         if (std::fflush(archive_) != 0 || std::ferror(archive_)) failWithSystemError(name_);
@@ -311,9 +314,11 @@ class ArchiveRun {
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
     ArithmeticCoder coder_;
-    // The text transform's state for the whole run: the dictionaries found
-    // beside the program, the latest detection, the loaded words.
-    WrtState text_{builtInDictionaryEntry()};
+    // The text transform's objects for the whole run: the dictionaries found
+    // beside the program, the latest detection and the loaded dictionary.
+    DictionaryCatalogue catalogue_{builtInDictionaryEntry()};
+    DetectionResult detection_;
+    TextDictionary dictionary_;
     int64_t listPosition_ = 0;
     int64_t dataPosition_ = 0;
     int64_t total_ = 0;

@@ -10,7 +10,6 @@
 #include "platform/program_directory.h"
 #include "text/dictionary/dictionary_search.h"
 #include "text/dictionary/text_detector.h"
-#include "text/dictionary/wrt_state.h"
 #include "text/transform/text_options.h"
 
 namespace zelko {
@@ -23,19 +22,21 @@ const char* const textExcludedExtensions[] = {".dbf", ".mdb", ".tar", ".c",   ".
 
 // The text detector's verdict for an open file: 4 (text) or 3 (binary+text)
 // when the word transform is to be tried.
-int detectTextFilterType(WrtState& text, FILE* file) {
-    text.partialMatchMinimum = 5;
-    text.textOptions = 1229;
-    if (text.probeWords.empty())
-        findDictionaries(text, "temp_QORT_dict*.dic", programDirectory() + "./");
+int detectTextFilterType(DictionaryCatalogue& catalogue, TextDictionary& dictionary,
+                         DetectionResult& detection, FILE* file) {
+    detection.textOptions = 1229;
+    if (catalogue.probeWords.empty())
+        findDictionaries(catalogue, dictionary, "temp_QORT_dict*.dic", programDirectory() + "./");
     int32_t recordPeriod = 0;
-    if (detectText(text, file, 10240, 5, recordPeriod) <= 0) return FilterNone;
-    return (text.textOptions & textMode) != 0 ? FilterText : FilterBinaryText;
+    if (detectText(detection, catalogue, dictionary, file, 10240, 5, recordPeriod) <= 0)
+        return FilterNone;
+    return (detection.textOptions & textMode) != 0 ? FilterText : FilterBinaryText;
 }
 
 }  // namespace
 
-FilterChoice chooseFilter(const std::string& name, WrtState& text) {
+FilterChoice chooseFilter(const std::string& name, DictionaryCatalogue& catalogue,
+                          TextDictionary& dictionary, DetectionResult& detection) {
     FilterChoice choice;
     // Only regular files are read: a directory or a FIFO gets type 0 untouched.
     FILE* file = openRegularFile(name);
@@ -43,9 +44,8 @@ FilterChoice chooseFilter(const std::string& name, WrtState& text) {
     if (readByte(file) == 'M' && readByte(file) == 'Z') {
         choice.type = FilterX86;
     } else if (!excludedFromText(fileExtension(name))) {
-        choice.type = detectTextFilterType(text, file);
-        choice.detection =
-            TextDetection{text.chosenDictionary, text.chosenShortDictionary, text.textOptions};
+        choice.type = detectTextFilterType(catalogue, dictionary, detection, file);
+        choice.detection = detection;
     }
     std::fclose(file);
     return choice;

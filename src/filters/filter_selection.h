@@ -6,29 +6,25 @@
 #include <string>
 
 #include "filters/filter.h"
+#include "text/dictionary/dictionary_catalogue.h"
+#include "text/dictionary/text_detector.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
-struct WrtState;
-
-// The detector's values that a new archive's file order reads.
-struct TextDetection {
-    int32_t chosenDictionary = 0;
-    int32_t chosenShortDictionary = 0;
-    int32_t textOptions = 0;
-};
-
-// The type decided for a file, with the detection's values when the text
+// The type decided for a file, with the detection's result when the text
 // detector ran on it.
 struct FilterChoice {
     int type = FilterNone;
-    std::optional<TextDetection> detection;
+    std::optional<DetectionResult> detection;
 };
 
-// Decides the named file's type. The detection runs in text, which keeps its
-// results for the encoder; the dictionaries beside the program are searched
-// on the first detection that finds no probe words yet.
-FilterChoice chooseFilter(const std::string& name, WrtState& text);
+// Decides the named file's type. The dictionaries beside the program are
+// searched into catalogue on the first detection that finds no probe words
+// yet; a detection leaves its result in detection too, where the next one
+// and the encoder find it.
+FilterChoice chooseFilter(const std::string& name, DictionaryCatalogue& catalogue,
+                          TextDictionary& dictionary, DetectionResult& detection);
 
 // The name from its last '.' on (directories included), or empty without one.
 std::string fileExtension(const std::string& name);

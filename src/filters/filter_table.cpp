@@ -8,13 +8,13 @@ namespace zelko {
 
 namespace {
 
-std::unique_ptr<Filter> makeDefault(ArithmeticCoder* coder, WrtState&) {
+std::unique_ptr<Filter> makeDefault(ArithmeticCoder* coder, const TextWork&) {
     return std::make_unique<DefaultFilter>(coder);
 }
-std::unique_ptr<Filter> makeExe(ArithmeticCoder* coder, WrtState&) {
+std::unique_ptr<Filter> makeExe(ArithmeticCoder* coder, const TextWork&) {
     return std::make_unique<ExeFilter>(coder);
 }
-std::unique_ptr<Filter> makeText(ArithmeticCoder* coder, WrtState& text) {
+std::unique_ptr<Filter> makeText(ArithmeticCoder* coder, const TextWork& text) {
     return std::make_unique<TextFilter>(coder, text);
 }
 
@@ -34,7 +34,7 @@ const FilterKind& filterKind(int type) {
     return filterKinds[0];
 }
 
-std::unique_ptr<Filter> makeFilter(int type, ArithmeticCoder* coder, WrtState& text) {
+std::unique_ptr<Filter> makeFilter(int type, ArithmeticCoder* coder, const TextWork& text) {
     return filterKind(type).make(coder, text);
 }
 

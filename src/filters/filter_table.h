@@ -8,19 +8,19 @@
 
 namespace zelko {
 
-struct WrtState;
+struct TextWork;
 
 struct FilterKind {
     int type;
     // The form's name after the form's size when a file is stored.
     const char* name;
-    std::unique_ptr<Filter> (*make)(ArithmeticCoder* coder, WrtState& text);
+    std::unique_ptr<Filter> (*make)(ArithmeticCoder* coder, const TextWork& text);
 };
 
 // The kind of a type byte; every unknown type is read like type 0.
 const FilterKind& filterKind(int type);
 
-// Builds the filter of a type byte over coder; the text filters work in text.
-std::unique_ptr<Filter> makeFilter(int type, ArithmeticCoder* coder, WrtState& text);
+// Builds the filter of a type byte over coder; the text filters work with text.
+std::unique_ptr<Filter> makeFilter(int type, ArithmeticCoder* coder, const TextWork& text);
 
 }  // namespace zelko

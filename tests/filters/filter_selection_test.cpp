@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/storage_order.h"
+#include "support/text_objects.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/dictionary/wrt_state.h"
 
 namespace zelko {
 namespace {
@@ -43,11 +43,13 @@ class FilterSelectionTest : public ::testing::Test {
         return path;
     }
 
-    int typeOf(const std::string& path) { return chooseFilter(path, text).type; }
+    int typeOf(const std::string& path) {
+        return chooseFilter(path, text.catalogue, text.dictionary, text.detection).type;
+    }
 
     std::string dir;
     // As a run holds it: the built-in dictionary served beside the program.
-    WrtState text{builtInDictionaryEntry()};
+    testing::TextObjects text{builtInDictionaryEntry()};
 };
 
 TEST_F(FilterSelectionTest, TypeComesFromFirstBytesThenExtension) {
@@ -85,15 +87,21 @@ TEST_F(FilterSelectionTest, UnopenableFileIsTypeZero) {
 // The detection's values come back only from a file the detector read, and
 // are those the text state keeps for the encoder.
 TEST_F(FilterSelectionTest, DetectionValuesOnlyForDetectedFiles) {
-    EXPECT_FALSE(chooseFilter(write("a.exe", "MZ\x90"), text).detection);
-    EXPECT_FALSE(chooseFilter(write("b.tar", "plain words"), text).detection);
-    EXPECT_FALSE(chooseFilter(dir + "/missing.txt", text).detection);
-    FilterChoice choice = chooseFilter(write("c.txt", "some plain words in a text"), text);
+    EXPECT_FALSE(
+        chooseFilter(write("a.exe", "MZ\x90"), text.catalogue, text.dictionary, text.detection)
+            .detection);
+    EXPECT_FALSE(
+        chooseFilter(write("b.tar", "plain words"), text.catalogue, text.dictionary, text.detection)
+            .detection);
+    EXPECT_FALSE(chooseFilter(dir + "/missing.txt", text.catalogue, text.dictionary, text.detection)
+                     .detection);
+    FilterChoice choice = chooseFilter(write("c.txt", "some plain words in a text"), text.catalogue,
+                                       text.dictionary, text.detection);
     ASSERT_TRUE(choice.detection);
     EXPECT_GT(choice.detection->textOptions, 0);
-    EXPECT_EQ(choice.detection->textOptions, text.textOptions);
-    EXPECT_EQ(choice.detection->chosenDictionary, text.chosenDictionary);
-    EXPECT_EQ(choice.detection->chosenShortDictionary, text.chosenShortDictionary);
+    EXPECT_EQ(choice.detection->textOptions, text.detection.textOptions);
+    EXPECT_EQ(choice.detection->chosenDictionary, text.detection.chosenDictionary);
+    EXPECT_EQ(choice.detection->chosenShortDictionary, text.detection.chosenShortDictionary);
 }
 
 TEST(FileExtension, TakenFromTheLastDotOfTheWholeName) {
@@ -133,7 +141,9 @@ TEST_F(FilterSelectionTest, StorageOrderByTypeThenInputOrder) {
     }
     names.push_back(names[1]);  // named twice, stored twice
     std::vector<std::string> stored;
-    for (const auto& entry : orderForStorage(names, text)) stored.push_back(entry.second);
+    for (const auto& entry :
+         orderForStorage(names, text.catalogue, text.dictionary, text.detection))
+        stored.push_back(entry.second);
     // b.txt, the text, comes first. The first a.exe has the key of no detection
     // yet; c.tar ("MZ") and the second a.exe have the values b.txt's detection
     // left, no short dictionary (-1) among them, which puts them after it.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "filters/exe_filter.h"
-#include "text/dictionary/wrt_state.h"
+#include "support/text_objects.h"
 #include "text/transform/text_filter.h"
 
 namespace zelko {
@@ -40,13 +40,13 @@ TEST(FilterTable, EveryTypeByteHasItsFilterAndName) {
         {-1, FilterNone, "none", Built::Default},
     };
     ArithmeticCoder coder;
-    WrtState text;
+    testing::TextObjects text;
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.type);
         const FilterKind& kind = filterKind(c.type);
         EXPECT_EQ(kind.type, c.kindType);
         EXPECT_EQ(std::string(kind.name), c.name);
-        std::unique_ptr<Filter> filter = makeFilter(c.type, &coder, text);
+        std::unique_ptr<Filter> filter = makeFilter(c.type, &coder, text.work());
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(builtKind(filter.get()), c.built);
         EXPECT_EQ(filter->coder, &coder);
@@ -59,8 +59,8 @@ TEST(FilterTable, EveryTypeByteHasItsFilterAndName) {
 // A text filter built from the table has copied no stream yet.
 TEST(FilterTable, TextFilterStartsWithoutAStream) {
     ArithmeticCoder coder;
-    WrtState text;
-    std::unique_ptr<Filter> filter = makeFilter(FilterText, &coder, text);
+    testing::TextObjects text;
+    std::unique_ptr<Filter> filter = makeFilter(FilterText, &coder, text.work());
     auto* textFilter = dynamic_cast<TextFilter*>(filter.get());
     ASSERT_NE(textFilter, nullptr);
     EXPECT_TRUE(textFilter->firstDecode);

@@ -41,61 +41,60 @@ void skipNumber(FILE* file) {
 
 // Reads the six charset pairs of one file, appending to the counts in place.
 // Scores wrap like the 32-bit values they are.
-void readCharsetPairs(WrtState& state, FILE* file, int32_t score[charsetPairCount]) {
+void readCharsetPairs(TextDictionary& dictionary, const int32_t* histogram, FILE* file,
+                      int32_t score[charsetPairCount]) {
     for (int k = 0; k < charsetPairCount; ++k) {
-        uint32_t upper = uint32_t(readLetterLine(state, file, state.upperCount[k],
-                                                 state.upperPosition[k], state.upperLetter[k]));
-        uint32_t lower = uint32_t(readLetterLine(state, file, state.lowerCount[k],
-                                                 state.lowerPosition[k], state.lowerLetter[k]));
+        uint32_t upper =
+            uint32_t(readLetterLine(histogram, file, dictionary.upperCount[k],
+                                    dictionary.upperPosition[k], dictionary.upperLetter[k]));
+        uint32_t lower =
+            uint32_t(readLetterLine(histogram, file, dictionary.lowerCount[k],
+                                    dictionary.lowerPosition[k], dictionary.lowerLetter[k]));
         score[k] = int32_t(upper + lower);
     }
 }
 
 // The pair of pairs 1..4 whose letters the samples hold most (ties: lower
 // index; none: pair 0), or the fallback pair 5 when none scores.
-void chooseSecondCharset(WrtState& state, const int32_t score[charsetPairCount]) {
+void chooseSecondCharset(TextDictionary& dictionary, const int32_t score[charsetPairCount]) {
     int best = 0;
     for (int k = 1; k <= 4; ++k)
         if (score[k] > score[best]) best = k;
-    state.secondCharset = best;
-    if (score[best] == 0 && state.lowerCount[5] > 0) state.secondCharset = 5;
+    dictionary.secondCharset = best;
+    if (score[best] == 0 && dictionary.lowerCount[5] > 0) dictionary.secondCharset = 5;
 }
 
 // Pair 0's lines must have equal lengths of at most 255 letters; the chosen
-// pair's lines must have that same length. Prints the failing check.
-bool charsetsAgree(const WrtState& state, const std::string& justRead,
-                   const std::string& firstPath) {
-    if (state.upperCount[0] != state.lowerCount[0] || state.lowerCount[0] > maxCharsetLetters) {
-        std::printf("Bad the first charset in %s (the 2nd and the 3rd line length are different)\n",
-                    justRead.c_str());
-        return false;
-    }
-    const int s = state.secondCharset;
-    if (state.upperCount[s] != state.lowerCount[s] || state.lowerCount[s] != state.lowerCount[0]) {
-        std::printf(
-            "Bad the second charset in %s (the %dth and the %dth line length are different)\n",
-            firstPath.c_str(), 2 * s + 2, 2 * s + 3);
-        return false;
-    }
-    return true;
+// pair's lines must have that same length. Returns the failing check.
+std::optional<LoadError> charsetsDisagree(const TextDictionary& dictionary,
+                                          const std::string& justRead,
+                                          const std::string& firstPath) {
+    if (dictionary.upperCount[0] != dictionary.lowerCount[0] ||
+        dictionary.lowerCount[0] > maxCharsetLetters)
+        return LoadError{LoadError::BadFirstCharset, justRead, 0};
+    const int s = dictionary.secondCharset;
+    if (dictionary.upperCount[s] != dictionary.lowerCount[s] ||
+        dictionary.lowerCount[s] != dictionary.lowerCount[0])
+        return LoadError{LoadError::BadSecondCharset, firstPath, s};
+    return std::nullopt;
 }
 
 // Gives the word its number unless it is loaded already, its three slots are
 // taken, or the numbers are used up.
-void numberWord(WrtState& state, const uint8_t* word, int32_t length) {
-    if (state.wordCount >= maxWordNumber) return;
+void numberWord(TextDictionary& dictionary, const uint8_t* word, int32_t length) {
+    if (dictionary.wordCount >= maxWordNumber) return;
     ProbeSlots probes = probeSlots(word, length);
     for (uint32_t slotIndex : probes.slot) {
-        int32_t& slot = state.wordHash[slotIndex];
+        int32_t& slot = dictionary.wordHash[slotIndex];
         if (slot == 0) {
-            int32_t n = ++state.wordCount;
+            int32_t n = ++dictionary.wordCount;
             slot = n;
-            state.wordAt[n] = word;
-            state.wordLength[n] = uint8_t(length);
+            dictionary.wordAt[n] = word;
+            dictionary.wordLength[n] = uint8_t(length);
             return;
         }
-        if (state.wordLength[slot] == length &&
-            (length == 0 || std::memcmp(state.wordAt[slot], word, size_t(length)) == 0))
+        if (dictionary.wordLength[slot] == length &&
+            (length == 0 || std::memcmp(dictionary.wordAt[slot], word, size_t(length)) == 0))
             return;
     }
 }
@@ -104,76 +103,74 @@ void closeFile(FILE* file) {
     if (file != nullptr) std::fclose(file);
 }
 
-bool failLoad(WrtState& state, FILE* first, FILE* second) {
+LoadError failLoad(TextDictionary& dictionary, FILE* first, FILE* second, LoadError error) {
     closeFile(first);
     closeFile(second);
-    releaseWords(state);
-    return false;
+    releaseWords(dictionary);
+    return error;
 }
 
-void reportUnopened(const DictionaryPlace& place) {
-    std::printf("Can't open dictionary %s\n", place.path().c_str());
-}
+LoadError outOfMemory() { return {LoadError::NoMemory, std::string(), 0}; }
+
+LoadError unopened(const DictionaryPlace& place) { return {LoadError::Unopened, place.path(), 0}; }
 
 // The load shared by both sides. first and second may be absent; the second
 // file's words are numbered first. With chooseCharset the first file's pairs
 // choose secondCharset; with clearAfterPairFive the charset tables are
 // emptied after a pair 5 load, whose words were converted while loading.
-bool loadFiles(WrtState& state, const DictionaryPlace* first, const DictionaryPlace* second,
-               bool chooseCharset, bool clearAfterPairFive) {
-    releaseWords(state);
-    clearLoadTables(state);
-    if (first == nullptr || (state.textOptions & useDictionary) == 0) {
-        buildByteClasses(state);
-        return true;
+std::optional<LoadError> loadFiles(TextDictionary& dictionary, const MemoryDictionary& builtIn,
+                                   const int32_t* histogram, const DictionaryPlace* first,
+                                   const DictionaryPlace* second, bool chooseCharset,
+                                   bool clearAfterPairFive) {
+    releaseWords(dictionary);
+    clearLoadTables(dictionary);
+    if (first == nullptr || (dictionary.textOptions & useDictionary) == 0) {
+        buildByteClasses(dictionary);
+        return std::nullopt;
     }
-    FILE* a = openDictionary(state.builtIn, first->directory, first->name);
-    if (a == nullptr) {
-        reportUnopened(*first);
-        return false;
-    }
+    FILE* a = openDictionary(builtIn, first->directory, first->name);
+    if (a == nullptr) return unopened(*first);
     int64_t bytes = fileLength(a);
     skipNumber(a);
     skipLine(a);
     int32_t score[charsetPairCount];
-    readCharsetPairs(state, a, score);
-    if (chooseCharset) chooseSecondCharset(state, score);
-    if (!charsetsAgree(state, first->path(), first->path())) return failLoad(state, a, nullptr);
+    readCharsetPairs(dictionary, histogram, a, score);
+    if (chooseCharset) chooseSecondCharset(dictionary, score);
+    if (auto error = charsetsDisagree(dictionary, first->path(), first->path()))
+        return failLoad(dictionary, a, nullptr, *error);
 
     // The second file is opened now for its size; a failure is reported below.
-    FILE* b = second != nullptr ? openDictionary(state.builtIn, second->directory, second->name)
-                                : nullptr;
+    FILE* b =
+        second != nullptr ? openDictionary(builtIn, second->directory, second->name) : nullptr;
     if (b != nullptr) bytes += fileLength(b);
     // A word line of L bytes takes at most L + 4 bytes of store and L + 1 of file.
-    state.wordTextCapacity = 4 * bytes;
-    state.wordText.reset(static_cast<uint8_t*>(
-        std::calloc(size_t(std::max<int64_t>(state.wordTextCapacity, 1)), 1)));
-    if (state.wordText == nullptr) {
+    dictionary.wordTextCapacity = 4 * bytes;
+    dictionary.wordText.reset(static_cast<uint8_t*>(
+        std::calloc(size_t(std::max<int64_t>(dictionary.wordTextCapacity, 1)), 1)));
+    if (dictionary.wordText == nullptr) {
         closeFile(a);
         closeFile(b);
-        state.wordTextCapacity = 0;
-        buildByteClasses(state);
-        return true;
+        dictionary.wordTextCapacity = 0;
+        buildByteClasses(dictionary);
+        return std::nullopt;
     }
     int64_t position = 0;
     if (second != nullptr) {
-        if (b == nullptr) {
-            reportUnopened(*second);
-            return failLoad(state, a, nullptr);
-        }
+        if (b == nullptr) return failLoad(dictionary, a, nullptr, unopened(*second));
         skipLine(b);
-        readCharsetPairs(state, b, score);
-        if (!charsetsAgree(state, second->path(), first->path())) return failLoad(state, a, b);
-        if (!buildByteClasses(state)) return failLoad(state, a, b);
-        position = loadWords(state, b, position);
+        readCharsetPairs(dictionary, histogram, b, score);
+        if (auto error = charsetsDisagree(dictionary, second->path(), first->path()))
+            return failLoad(dictionary, a, b, *error);
+        if (!buildByteClasses(dictionary)) return failLoad(dictionary, a, b, outOfMemory());
+        position = loadWords(dictionary, b, position);
         std::fclose(b);
-    } else if (!buildByteClasses(state)) {
-        return failLoad(state, a, nullptr);
+    } else if (!buildByteClasses(dictionary)) {
+        return failLoad(dictionary, a, nullptr, outOfMemory());
     }
-    loadWords(state, a, position);
-    if (clearAfterPairFive && state.secondCharset == 5) clearCharsetTables(state);
+    loadWords(dictionary, a, position);
+    if (clearAfterPairFive && dictionary.secondCharset == 5) clearCharsetTables(dictionary);
     std::fclose(a);
-    return true;
+    return std::nullopt;
 }
 
 bool readHeaderByte(FILE* stream, int32_t& value) {
@@ -191,6 +188,26 @@ bool readSuffix(FILE* stream, std::string& suffix) {
 }
 
 }  // namespace
+
+std::string loadErrorMessage(const LoadError& error) {
+    char line[96];
+    switch (error.kind) {
+        case LoadError::Unopened:
+            return "Can't open dictionary " + error.path + "\n";
+        case LoadError::BadFirstCharset:
+            return "Bad the first charset in " + error.path +
+                   " (the 2nd and the 3rd line length are different)\n";
+        case LoadError::BadSecondCharset:
+            std::snprintf(line, sizeof line, " (the %dth and the %dth line length are different)\n",
+                          2 * error.pair + 2, 2 * error.pair + 3);
+            return "Bad the second charset in " + error.path + line;
+        case LoadError::CorruptHeader:
+            return "File is corrupted!\n";
+        case LoadError::NoMemory:
+            break;
+    }
+    return std::string();
+}
 
 int64_t fileLength(FILE* file) {
     int64_t length = 0;
@@ -217,7 +234,7 @@ void skipLine(FILE* file) {
     if (c == '\r') readByte(file);
 }
 
-int32_t readLetterLine(WrtState& state, FILE* file, int32_t& count, int32_t* positionTable,
+int32_t readLetterLine(const int32_t* histogram, FILE* file, int32_t& count, int32_t* positionTable,
                        int32_t* letterTable) {
     int32_t weight = 100;
     uint32_t score = 0;
@@ -228,26 +245,26 @@ int32_t readLetterLine(WrtState& state, FILE* file, int32_t& count, int32_t* pos
             letterTable[count] = c;
             positionTable[c] = count;
         }
-        score += uint32_t(state.sampleHistogram[c]) * uint32_t(weight);
+        if (histogram != nullptr) score += uint32_t(histogram[c]) * uint32_t(weight);
         --weight;
     }
     if (c == '\r') readByte(file);
     return int32_t(score);
 }
 
-int64_t loadWords(WrtState& state, FILE* file, int64_t position) {
+int64_t loadWords(TextDictionary& dictionary, FILE* file, int64_t position) {
     if (std::feof(file)) return position;
-    uint8_t* text = state.wordText.get();
-    const int64_t capacity = state.wordTextCapacity;
-    const bool convert = state.secondCharset == 5;
+    uint8_t* text = dictionary.wordText.get();
+    const int64_t capacity = dictionary.wordTextCapacity;
+    const bool convert = dictionary.secondCharset == 5;
     for (;;) {
         const int64_t start = position;
         int64_t end = start;
         int c;
         while ((c = readByte(file)) != EOF && c > 32) {
             if (end >= capacity) return start;  // the store is full: as at the end of the file
-            int32_t p = convert ? state.lowerPosition[0][c] : 0;
-            text[end++] = uint8_t(p > 0 ? state.lowerLetter[5][p] : c);
+            int32_t p = convert ? dictionary.lowerPosition[0][c] : 0;
+            text[end++] = uint8_t(p > 0 ? dictionary.lowerLetter[5][p] : c);
         }
         if (c == EOF) return start;  // a last word without line end is dropped
         if (c == '\r') readByte(file);
@@ -255,38 +272,42 @@ int64_t loadWords(WrtState& state, FILE* file, int64_t position) {
         position = start + length / 4 * 4 + 4;
         if (position > capacity) return start;
         text[end] = 0;
-        numberWord(state, text + start, int32_t(uint32_t(length)));
-        if (state.wordCount >= maxWordNumber || std::feof(file)) return position;
+        numberWord(dictionary, text + start, int32_t(uint32_t(length)));
+        if (dictionary.wordCount >= maxWordNumber || std::feof(file)) return position;
     }
 }
 
-bool loadDictionaries(WrtState& state, const std::optional<std::string>& mainPath,
-                      const std::optional<std::string>& shortPath, bool selectCharset) {
+std::optional<LoadError> loadDictionaries(TextDictionary& dictionary,
+                                          const MemoryDictionary& builtIn, const int32_t* histogram,
+                                          const std::optional<std::string>& mainPath,
+                                          const std::optional<std::string>& shortPath,
+                                          bool selectCharset) {
     std::optional<DictionaryPlace> mainPlace, shortPlace;
     if (mainPath) mainPlace = splitPath(*mainPath);
     if (shortPath) shortPlace = splitPath(*shortPath);
     const DictionaryPlace* first = mainPlace ? &*mainPlace : shortPlace ? &*shortPlace : nullptr;
     const DictionaryPlace* second = mainPlace && shortPlace ? &*shortPlace : nullptr;
-    return loadFiles(state, first, second, selectCharset, selectCharset);
+    return loadFiles(dictionary, builtIn, histogram, first, second, selectCharset, selectCharset);
 }
 
-bool loadStreamDictionaries(WrtState& state, FILE* stream, const std::string& directory,
-                            int32_t& headerLength) {
+std::optional<LoadError> loadStreamDictionaries(TextDictionary& dictionary,
+                                                const MemoryDictionary& builtIn, FILE* stream,
+                                                const std::string& directory,
+                                                int32_t& headerLength) {
     headerLength = 6;
     int32_t charset = 0;
     std::string shortSuffix, mainSuffix;
-    if ((state.textOptions & useDictionary) != 0) {
+    if ((dictionary.textOptions & useDictionary) != 0) {
         if (!readHeaderByte(stream, charset) || charset > 5 || !readSuffix(stream, shortSuffix) ||
             !readSuffix(stream, mainSuffix)) {
-            std::printf("File is corrupted!\n");
-            state.secondCharset = 0;
-            releaseWords(state);
-            clearLoadTables(state);
-            return false;
+            dictionary.secondCharset = 0;
+            releaseWords(dictionary);
+            clearLoadTables(dictionary);
+            return LoadError{LoadError::CorruptHeader, std::string(), 0};
         }
         headerLength = int32_t(9 + shortSuffix.size() + mainSuffix.size());
     }
-    state.secondCharset = charset;
+    dictionary.secondCharset = charset;
     DictionaryPlace mainPlace{directory, "temp_QORT_dict" + mainSuffix + ".dic"};
     DictionaryPlace shortPlace{directory, "temp_QORT_dict_sh" + shortSuffix + ".dic"};
     const DictionaryPlace* first = !mainSuffix.empty()    ? &mainPlace
@@ -294,7 +315,7 @@ bool loadStreamDictionaries(WrtState& state, FILE* stream, const std::string& di
                                                           : nullptr;
     const DictionaryPlace* second =
         !mainSuffix.empty() && !shortSuffix.empty() ? &shortPlace : nullptr;
-    return loadFiles(state, first, second, false, true);
+    return loadFiles(dictionary, builtIn, nullptr, first, second, false, true);
 }
 
 }  // namespace zelko

@@ -19,15 +19,15 @@ const std::string shortPrefix = "temp_QORT_dict_sh";
 const std::string extension = ".dic";
 
 // A-Z and the upper letters of pair 0 (as the tables stand) made lower case.
-std::string lowerCaseName(const WrtState& state, const std::string& name) {
+std::string lowerCaseName(const TextDictionary& dictionary, const std::string& name) {
     std::string lower = name;
     for (char& ch : lower) {
         unsigned char c = ch;
-        int32_t p = state.upperPosition[0][c];
+        int32_t p = dictionary.upperPosition[0][c];
         if (c >= 'A' && c <= 'Z')
             ch = char(c + 32);
         else if (p > 0)
-            ch = char(state.lowerLetter[0][p]);
+            ch = char(dictionary.lowerLetter[0][p]);
     }
     return lower;
 }
@@ -43,33 +43,34 @@ bool readWordLine(FILE* file, std::string& line) {
     return true;
 }
 
-void readProbeWords(WrtState& state, FILE* file, int32_t index) {
+void readProbeWords(DictionaryCatalogue& catalogue, TextDictionary& dictionary, FILE* file,
+                    int32_t index) {
     // Every lower line of a dictionary found counts as letters for detection.
     for (int k = 0; k < charsetPairCount; ++k) {
         skipLine(file);
-        state.lowerCount[k] = 0;
-        readLetterLine(state, file, state.lowerCount[k], state.lowerPosition[k],
-                       state.lowerLetter[k]);
-        for (int32_t p = 1; p <= state.lowerCount[k] && p <= maxCharsetLetters; ++p)
-            state.dictionaryLetter[state.lowerLetter[k][p]] = true;
+        dictionary.lowerCount[k] = 0;
+        readLetterLine(nullptr, file, dictionary.lowerCount[k], dictionary.lowerPosition[k],
+                       dictionary.lowerLetter[k]);
+        for (int32_t p = 1; p <= dictionary.lowerCount[k] && p <= maxCharsetLetters; ++p)
+            catalogue.dictionaryLetter[dictionary.lowerLetter[k][p]] = true;
     }
     int32_t tag = probeTagsPerDictionary * index;
     std::string line, converted;
     for (int32_t count = 0; !std::feof(file);) {
         if (!readWordLine(file, line)) break;
-        addProbeWord(state, line, tag);
+        addProbeWord(catalogue, line, tag);
         if (++count == probeLinesPerDictionary) break;
-        auto inPairZero = [&](char c) { return state.lowerPosition[0][uint8_t(c)] > 0; };
+        auto inPairZero = [&](char c) { return dictionary.lowerPosition[0][uint8_t(c)] > 0; };
         bool hasCharsetLetter = false;
         for (char c : line) hasCharsetLetter |= inPairZero(c);
         if (!hasCharsetLetter) continue;
         for (int k = 1; k <= 4; ++k) {
-            if (state.lowerCount[k] == 0) continue;
+            if (dictionary.lowerCount[k] == 0) continue;
             converted = line;
             for (char& c : converted)
                 if (inPairZero(c))
-                    c = char(state.lowerLetter[k][state.lowerPosition[0][uint8_t(c)]]);
-            addProbeWord(state, converted, tag);
+                    c = char(dictionary.lowerLetter[k][dictionary.lowerPosition[0][uint8_t(c)]]);
+            addProbeWord(catalogue, converted, tag);
         }
     }
 }
@@ -86,26 +87,27 @@ int32_t dictionarySuffixLength(const std::string& name) {
     return int32_t(name.size()) - int32_t(prefix) - int32_t(extension.size());
 }
 
-void addProbeWord(WrtState& state, const std::string& word, int32_t& tag) {
-    state.probeWords.emplace(word, tag);
+void addProbeWord(DictionaryCatalogue& catalogue, const std::string& word, int32_t& tag) {
+    catalogue.probeWords.emplace(word, tag);
     ++tag;
 }
 
-void findDictionaries(WrtState& state, const std::string& pattern, const std::string& directory) {
-    std::memset(state.dictionaryLetter, 0, sizeof state.dictionaryLetter);
-    state.probeWords.clear();
-    state.dictionaryFiles.clear();
-    state.dictionaryCount = 0;
-    for (const std::string& diskName : listDictionaries(state.builtIn, directory, pattern)) {
-        if (state.dictionaryCount == maxDictionaryFiles) break;
-        FILE* file = openDictionary(state.builtIn, directory, diskName);
+void findDictionaries(DictionaryCatalogue& catalogue, TextDictionary& dictionary,
+                      const std::string& pattern, const std::string& directory) {
+    std::memset(catalogue.dictionaryLetter, 0, sizeof catalogue.dictionaryLetter);
+    catalogue.probeWords.clear();
+    catalogue.dictionaryFiles.clear();
+    catalogue.dictionaryCount = 0;
+    for (const std::string& diskName : listDictionaries(catalogue.builtIn, directory, pattern)) {
+        if (catalogue.dictionaryCount == maxDictionaryFiles) break;
+        FILE* file = openDictionary(catalogue.builtIn, directory, diskName);
         if (file == nullptr) continue;
-        state.dictionaryFiles.push_back({diskName, lowerCaseName(state, diskName)});
-        std::memset(state.lowerPosition, 0, sizeof state.lowerPosition);
-        std::memset(state.lowerLetter, 0, sizeof state.lowerLetter);
+        catalogue.dictionaryFiles.push_back({diskName, lowerCaseName(dictionary, diskName)});
+        std::memset(dictionary.lowerPosition, 0, sizeof dictionary.lowerPosition);
+        std::memset(dictionary.lowerLetter, 0, sizeof dictionary.lowerLetter);
         skipLine(file);
-        readProbeWords(state, file, state.dictionaryCount);
-        ++state.dictionaryCount;
+        readProbeWords(catalogue, dictionary, file, catalogue.dictionaryCount);
+        ++catalogue.dictionaryCount;
         std::fclose(file);
     }
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/dictionary_catalogue.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
@@ -20,10 +21,12 @@ bool isShortDictionaryName(const std::string& name);
 int32_t dictionarySuffixLength(const std::string& name);
 
 // Inserts (word, tag) into probeWords and advances tag.
-void addProbeWord(WrtState& state, const std::string& word, int32_t& tag);
+void addProbeWord(DictionaryCatalogue& catalogue, const std::string& word, int32_t& tag);
 
-// Refills dictionaryFiles, dictionaryCount, probeWords and dictionaryLetter
-// from the directory's files matching pattern (at most 255).
-void findDictionaries(WrtState& state, const std::string& pattern, const std::string& directory);
+// Refills the catalogue from the directory's files matching pattern (at most
+// 255). Their lower charset lines pass through the dictionary's lower
+// tables, which they leave changed; names are lower-cased by its pair 0.
+void findDictionaries(DictionaryCatalogue& catalogue, TextDictionary& dictionary,
+                      const std::string& pattern, const std::string& directory);
 
 }  // namespace zelko

@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "text/dictionary/wrt_state.h"
-
 namespace zelko {
+
+// A dictionary served from memory as if it lay in the program's directory
+// under name, unless a real file of that name lies there.
+struct MemoryDictionary {
+    std::string name;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+};
 
 // The built-in word list as the entry "temp_QORT_dict1.dic".
 MemoryDictionary builtInDictionaryEntry();

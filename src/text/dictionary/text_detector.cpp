@@ -19,31 +19,33 @@ constexpr int32_t wordBufferLimit = 1023;
 
 bool isAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int foldLetter(const WrtState& state, int c) {
+int foldLetter(const TextDictionary& dictionary, int c) {
     if (c >= 'A' && c <= 'Z') return c + 32;
-    int32_t p = state.upperPosition[0][c];
-    return p > 0 ? state.lowerLetter[0][p] : c;
+    int32_t p = dictionary.upperPosition[0][c];
+    return p > 0 ? dictionary.lowerLetter[0][p] : c;
 }
 
-void countWord(WrtState& state, SampleScan& scan, const uint8_t* word, int32_t length) {
-    auto range = state.probeWords.equal_range(
+void countWord(DetectionResult& detection, const DictionaryCatalogue& catalogue, SampleScan& scan,
+               const uint8_t* word, int32_t length) {
+    auto range = catalogue.probeWords.equal_range(
         std::string_view(reinterpret_cast<const char*>(word), size_t(length)));
     for (auto entry = range.first; entry != range.second; ++entry) {
-        ++state.dictionaryHits[entry->second / probeTagsPerDictionary];
+        ++detection.dictionaryHits[entry->second / probeTagsPerDictionary];
         ++scan.totalHits;
     }
 }
 
 // The index of the dictionary of the given kind with the best score
 // hits × weight / kindHits, or -1; the best is held as a 32-bit float.
-int32_t chooseDictionary(const WrtState& state, bool shortKind, int32_t kindHits) {
+int32_t chooseDictionary(const DetectionResult& detection, const DictionaryCatalogue& catalogue,
+                         bool shortKind, int32_t kindHits) {
     int32_t chosen = -1;
     if (kindHits == 0) return chosen;
     float best = 0;
-    for (int32_t i = 0; i < state.dictionaryCount; ++i) {
-        if (isShortDictionaryName(state.dictionaryFiles[size_t(i)].name) != shortKind) continue;
-        double weight = shortKind && i == state.previousShortDictionary ? 150 : 100;
-        double score = state.dictionaryHits[i] * weight / kindHits;
+    for (int32_t i = 0; i < catalogue.dictionaryCount; ++i) {
+        if (isShortDictionaryName(catalogue.dictionaryFiles[size_t(i)].name) != shortKind) continue;
+        double weight = shortKind && i == detection.previousShortDictionary ? 150 : 100;
+        double score = detection.dictionaryHits[i] * weight / kindHits;
         if (score > double(best)) {
             best = float(score);
             chosen = i;
@@ -54,11 +56,12 @@ int32_t chooseDictionary(const WrtState& state, bool shortKind, int32_t kindHits
 
 }  // namespace
 
-void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t sampleCount,
-                 SampleScan& scan) {
+void scanSamples(DetectionResult& detection, const DictionaryCatalogue& catalogue,
+                 const TextDictionary& dictionary, FILE* file, int32_t sampleLength,
+                 int32_t sampleCount, SampleScan& scan) {
     scan = SampleScan();
-    std::memset(state.dictionaryHits, 0, sizeof state.dictionaryHits);
-    std::memset(state.sampleHistogram, 0, sizeof state.sampleHistogram);
+    std::memset(detection.dictionaryHits, 0, sizeof detection.dictionaryHits);
+    std::memset(detection.sampleHistogram, 0, sizeof detection.sampleHistogram);
     uint8_t word[wordBufferLimit + 1];
     int32_t wordLength = 0;
     int prev = 0;
@@ -78,19 +81,19 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
             --remaining;
             if (ch > 127) {
                 scan.highByteSeen = true;
-                if ((state.textOptions & foldUtf8) != 0) {
+                if ((detection.textOptions & foldUtf8) != 0) {
                     if (ch == 0xC2 || ch == 0xC3) {
                         int y = readByte(file);  // consumed either way; pos does not grow
                         if (y >= 0x80 && y <= 0xBF)
                             ch = (ch - 0xC2) * 64 + y;
                         else
-                            state.textOptions &= ~foldUtf8;
+                            detection.textOptions &= ~foldUtf8;
                     } else {
-                        state.textOptions &= ~foldUtf8;
+                        detection.textOptions &= ~foldUtf8;
                     }
                 }
             }
-            ++state.sampleHistogram[ch];
+            ++detection.sampleHistogram[ch];
             if (ch != prev) {
                 // A sample may run past the next one's start, so a gap can be negative.
                 int64_t gap = pos - scan.lastSeen[ch];
@@ -100,19 +103,19 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
                     scan.bestGap = int32_t(gap);
             }
             if ((ch < 32 && ch != 9 && ch != 10 && ch != 13) ||
-                (ch >= 128 && !state.dictionaryLetter[ch]))
+                (ch >= 128 && !catalogue.dictionaryLetter[ch]))
                 ++scan.oddByteCount;
             if (ch == '<' || ch == '>') ++scan.markupCount;
-            if (state.dictionaryLetter[ch] || isAsciiLetter(ch)) {
-                int letter = foldLetter(state, ch);
+            if (catalogue.dictionaryLetter[ch] || isAsciiLetter(ch)) {
+                int letter = foldLetter(dictionary, ch);
                 word[wordLength++] = uint8_t(letter);
                 if (wordLength == wordBufferLimit) {
-                    countWord(state, scan, word, wordLength);
+                    countWord(detection, catalogue, scan, word, wordLength);
                     wordLength = 0;
                 }
                 prev = letter;
             } else {
-                if (wordLength >= 1) countWord(state, scan, word, wordLength);
+                if (wordLength >= 1) countWord(detection, catalogue, scan, word, wordLength);
                 wordLength = 0;
                 if (ch == '\r') {
                     // The byte after a CR only takes part in the tests below.
@@ -136,12 +139,13 @@ void scanSamples(WrtState& state, FILE* file, int32_t sampleLength, int32_t samp
     scan.total = sampleLength * sampleCount;
 }
 
-int32_t detectText(WrtState& state, FILE* file, int32_t sampleLength, int32_t sampleCount,
-                   int32_t& recordPeriod) {
+int32_t detectText(DetectionResult& detection, const DictionaryCatalogue& catalogue,
+                   const TextDictionary& dictionary, FILE* file, int32_t sampleLength,
+                   int32_t sampleCount, int32_t& recordPeriod) {
     SampleScan scan;
-    scanSamples(state, file, sampleLength, sampleCount, scan);
+    scanSamples(detection, catalogue, dictionary, file, sampleLength, sampleCount, scan);
     const int32_t total = scan.total;
-    int32_t& options = state.textOptions;
+    int32_t& options = detection.textOptions;
     if (!scan.highByteSeen) options &= ~foldUtf8;
 
     const int32_t q = total / 25;
@@ -149,34 +153,34 @@ int32_t detectText(WrtState& state, FILE* file, int32_t sampleLength, int32_t sa
     if (scan.markupCount > q && q > 0) markupFactor = scan.markupCount / q + 1;
 
     int32_t shortHits = 0;
-    for (int32_t i = 0; i < state.dictionaryCount; ++i)
-        if (isShortDictionaryName(state.dictionaryFiles[size_t(i)].name))
-            shortHits += state.dictionaryHits[i];
+    for (int32_t i = 0; i < catalogue.dictionaryCount; ++i)
+        if (isShortDictionaryName(catalogue.dictionaryFiles[size_t(i)].name))
+            shortHits += detection.dictionaryHits[i];
     const int32_t mainHits = scan.totalHits - shortHits;
 
-    int32_t& chosenMain = state.chosenDictionary;
-    int32_t& chosenShort = state.chosenShortDictionary;
-    chosenMain = chooseDictionary(state, false, mainHits);
-    chosenShort = chooseDictionary(state, true, shortHits);
-    if (chosenShort >= 0 && (state.dictionaryHits[chosenShort] < total / (markupFactor * 82) ||
-                             state.dictionaryHits[chosenShort] < 10))
+    int32_t& chosenMain = detection.chosenDictionary;
+    int32_t& chosenShort = detection.chosenShortDictionary;
+    chosenMain = chooseDictionary(detection, catalogue, false, mainHits);
+    chosenShort = chooseDictionary(detection, catalogue, true, shortHits);
+    if (chosenShort >= 0 && (detection.dictionaryHits[chosenShort] < total / (markupFactor * 82) ||
+                             detection.dictionaryHits[chosenShort] < 10))
         chosenShort = -1;
     if (chosenMain >= 0 && chosenShort >= 0 &&
-        state.dictionaryHits[chosenMain] >= state.dictionaryHits[chosenShort])
+        detection.dictionaryHits[chosenMain] >= detection.dictionaryHits[chosenShort])
         chosenShort = -1;
-    state.previousShortDictionary = chosenShort;
+    detection.previousShortDictionary = chosenShort;
 
     int32_t hits = 0;
-    state.mainSuffixLength = state.shortSuffixLength = 0;
+    detection.mainSuffixLength = detection.shortSuffixLength = 0;
     if (chosenMain >= 0) {
-        hits += state.dictionaryHits[chosenMain];
-        state.mainSuffixLength =
-            dictionarySuffixLength(state.dictionaryFiles[size_t(chosenMain)].name);
+        hits += detection.dictionaryHits[chosenMain];
+        detection.mainSuffixLength =
+            dictionarySuffixLength(catalogue.dictionaryFiles[size_t(chosenMain)].name);
     }
     if (chosenShort >= 0) {
-        hits += state.dictionaryHits[chosenShort];
-        state.shortSuffixLength =
-            dictionarySuffixLength(state.dictionaryFiles[size_t(chosenShort)].name);
+        hits += detection.dictionaryHits[chosenShort];
+        detection.shortSuffixLength =
+            dictionarySuffixLength(catalogue.dictionaryFiles[size_t(chosenShort)].name);
     }
 
     int32_t limit = total;
@@ -184,7 +188,7 @@ int32_t detectText(WrtState& state, FILE* file, int32_t sampleLength, int32_t sa
         options &= ~(textMode | spaceCodes);
         limit = 2 * total;
     }
-    if ((state.mainSuffixLength <= 0 && state.shortSuffixLength <= 0) ||
+    if ((detection.mainSuffixLength <= 0 && detection.shortSuffixLength <= 0) ||
         hits < limit / (markupFactor * 104) || hits < 25)
         options &= ~useDictionary;
     if (2 * scan.punctOther > scan.punctAfterLetter) options &= ~spaceCodes;

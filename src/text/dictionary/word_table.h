@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
@@ -18,6 +18,6 @@ ProbeSlots probeSlots(const uint8_t* bytes, int32_t length);
 
 // The number of the loaded word with exactly these bytes, or 0 when there is
 // none (numbers of maxWordNumber and above are never answered).
-int32_t findWord(const WrtState& state, const uint8_t* bytes, int32_t length);
+int32_t findWord(const TextDictionary& dictionary, const uint8_t* bytes, int32_t length);
 
 }  // namespace zelko

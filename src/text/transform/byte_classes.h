@@ -2,7 +2,7 @@
 // are markers to escape, and the positions of the code bytes.
 #pragma once
 
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
@@ -10,6 +10,6 @@ namespace zelko {
 // and the letters of pair secondCharset (0..5); then, with useDictionary,
 // allocates wordAt and wordLength (43,601 entries each, zero-filled).
 // False when that allocation fails.
-bool buildByteClasses(WrtState& state);
+bool buildByteClasses(TextDictionary& dictionary);
 
 }  // namespace zelko

@@ -3,9 +3,9 @@
 
 namespace zelko {
 
-Codeword codewordOf(const WrtState& state, int32_t wordNumber) {
+Codeword codewordOf(const TextDictionary& dictionary, int32_t wordNumber) {
     const int32_t k = wordNumber - 1;
-    const int32_t* code = state.codeBytes;
+    const int32_t* code = dictionary.codeBytes;
     if (k < endTierSize) return {{uint8_t(code[k])}, 1};
     if (k < threeByteBase) {
         const int32_t j = k - endTierSize;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
@@ -21,26 +21,26 @@ struct Codeword {
 };
 
 // The codeword of word number n (1..maxWordNumber) in the current code bytes.
-Codeword codewordOf(const WrtState& state, int32_t wordNumber);
+Codeword codewordOf(const TextDictionary& dictionary, int32_t wordNumber);
 
 // Reads a codeword that begins with the code byte first, taking its further
 // bytes from fetch (which answers -1 at the end of the body). Returns the word
 // number it names, unchecked against wordCount, or 0 when the body ended
 // inside it.
 template <class Fetch>
-int32_t readCodeword(const WrtState& state, int first, Fetch&& fetch) {
-    const int32_t i0 = state.codeIndex[first];
+int32_t readCodeword(const TextDictionary& dictionary, int first, Fetch&& fetch) {
+    const int32_t i0 = dictionary.codeIndex[first];
     if (i0 < endTierSize) return i0 + 1;
     int32_t base = i0 < startTierStart ? (i0 - middleTierStart) * endTierSize
                                        : (i0 - startTierStart) * twoByteWords;
     const int second = fetch();
     if (second < 0) return 0;
-    const int32_t i1 = state.codeIndex[second];
+    const int32_t i1 = dictionary.codeIndex[second];
     if (i1 < endTierSize) return base + i1 + endTierSize + 1;
     base += (i1 - middleTierStart) * endTierSize;
     const int third = fetch();
     if (third < 0) return 0;
-    return base + state.codeIndex[third] + threeByteBase + 1;
+    return base + dictionary.codeIndex[third] + threeByteBase + 1;
 }
 
 }  // namespace zelko

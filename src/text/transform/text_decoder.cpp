@@ -29,8 +29,9 @@ bool isBinary(int x) { return (x < 32 && x != 10 && x != 13) || x >= 128; }
 
 class StreamDecoder {
   public:
-    StreamDecoder(TextDecoderState& decoder, WrtState& state, TextSource source)
-        : state(state), d(decoder), source(source) {}
+    StreamDecoder(TextDecoderState& decoder, TextDictionary& dictionary,
+                  const MemoryDictionary& builtIn, TextSource source)
+        : dictionary(dictionary), builtIn(builtIn), d(decoder), source(source) {}
 
     int next(const std::string& directory) {
         if (d.stage == DecodeState::NotStarted) {
@@ -56,7 +57,7 @@ class StreamDecoder {
     }
 
   private:
-    bool option(int32_t bit) const { return (state.textOptions & bit) != 0; }
+    bool option(int32_t bit) const { return (dictionary.textOptions & bit) != 0; }
 
     // Ends the file: nothing more is read from the stream.
     void corrupt() {
@@ -69,9 +70,9 @@ class StreamDecoder {
     void prepareDecoding(const std::string& directory) {
         FILE* stream = source.stream;
         d.binaryCount = 0;
-        state.secondCharset = 0;
-        state.partialMatchMinimum = 5;
-        state.textOptions = readerStartOptions;
+        dictionary.secondCharset = 0;
+        dictionary.partialMatchMinimum = 5;
+        dictionary.textOptions = readerStartOptions;
 
         const int64_t start = ftello(stream);
         uint32_t totalLength = 0;
@@ -80,12 +81,15 @@ class StreamDecoder {
         const int second = readByte(stream);
         if (!framed || first == EOF || second == EOF) return failOpening(true);
         const ReadOptions options = readOptionBytes(first, second);
-        state.textOptions = options.textOptions;
+        dictionary.textOptions = options.textOptions;
         d.variantBits = options.variantBits;
 
         int32_t headerLength = plainHeaderLength;
-        if (!loadStreamDictionaries(state, stream, directory, headerLength))
+        if (auto error =
+                loadStreamDictionaries(dictionary, builtIn, stream, directory, headerLength)) {
+            std::printf("%s", loadErrorMessage(*error).c_str());
             return failOpening(false);
+        }
 
         const int64_t trailerValue = readTrailerNumber(stream);
         const int64_t streamSize = ftello(stream) - start;
@@ -187,36 +191,36 @@ class StreamDecoder {
 
     // False when the codeword names no loaded word (the stream is corrupt).
     bool codeword(int first) {
-        const int32_t n = readCodeword(state, first, [this] { return fetch(); });
-        if (n < 1 || n > state.wordCount || state.wordAt == nullptr) return false;
-        const int32_t length = state.wordLength[n];
+        const int32_t n = readCodeword(dictionary, first, [this] { return fetch(); });
+        if (n < 1 || n > dictionary.wordCount || dictionary.wordAt == nullptr) return false;
+        const int32_t length = dictionary.wordLength[n];
         uint8_t* word = d.wordBuffer;
-        for (int32_t i = 0; i < length; ++i) word[i] = state.wordAt[n][i];
+        for (int32_t i = 0; i < length; ++i) word[i] = dictionary.wordAt[n][i];
         if (d.capitalizeNext) {
             d.capitalizeNext = false;
-            if (length > 0) word[0] = uint8_t(upperOf(state, word[0], 0));
+            if (length > 0) word[0] = uint8_t(upperOf(dictionary, word[0], 0));
         }
-        const int s = state.secondCharset;
+        const int s = dictionary.secondCharset;
         for (int32_t i = 0; i < length; ++i) {
             int x = word[i];
-            if (d.upperRun != 0) x = upperOf(state, x, 0);
-            if (s > 0) x = fromPairZero(state, x, s);
+            if (d.upperRun != 0) x = upperOf(dictionary, x, 0);
+            if (s > 0) x = fromPairZero(dictionary, x, s);
             emit(x);
         }
         return true;
     }
 
     void ordinary(int b) {
-        const int s = state.secondCharset;
+        const int s = dictionary.secondCharset;
         if (d.upperRun == 0) {
             if (d.capitalizeNext) {
                 d.capitalizeNext = false;
-                b = upperOf(state, b, s);
+                b = upperOf(dictionary, b, s);
             }
         } else {
             if (d.upperRun == 2) d.upperRun = 1;
-            if (isLowerLetter(state, b, s))
-                b = upperOf(state, b, s);
+            if (isLowerLetter(dictionary, b, s))
+                b = upperOf(dictionary, b, s);
             else
                 d.upperRun = 0;
         }
@@ -227,9 +231,9 @@ class StreamDecoder {
         const int b = d.currentByte;
         if (d.rawCountdown > 0) {
             rawByte(b);
-        } else if (state.isCodeByte[b] && option(useDictionary)) {
+        } else if (dictionary.isCodeByte[b] && option(useDictionary)) {
             if (!codeword(b)) return corrupt();
-        } else if (!state.isControlByte[b]) {
+        } else if (!dictionary.isControlByte[b]) {
             ordinary(b);
         } else {
             switch (b) {
@@ -274,16 +278,17 @@ class StreamDecoder {
         d.currentByte = fetch();
     }
 
-    WrtState& state;
+    TextDictionary& dictionary;
+    const MemoryDictionary& builtIn;
     TextDecoderState& d;
     TextSource source;
 };
 
 }  // namespace
 
-int decodeText(TextDecoderState& decoder, WrtState& state, TextSource source,
-               const std::string& directory) {
-    return StreamDecoder(decoder, state, source).next(directory);
+int decodeText(TextDecoderState& decoder, TextDictionary& dictionary,
+               const MemoryDictionary& builtIn, TextSource source, const std::string& directory) {
+    return StreamDecoder(decoder, dictionary, builtIn, source).next(directory);
 }
 
 }  // namespace zelko

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/byte_io.h"
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/dictionary_source.h"
+#include "text/dictionary/text_dictionary.h"
 
 namespace zelko {
 
@@ -57,9 +58,10 @@ struct TextDecoderState {
 
 // The next byte of the file (0..255), or -1 once the stream has no more. The
 // first call of a stream opens it at the current position of source.stream
-// and loads the dictionaries it names from directory into state. A damaged
-// stream prints "File is corrupted!" and ends early.
-int decodeText(TextDecoderState& decoder, WrtState& state, TextSource source,
-               const std::string& directory);
+// and loads the dictionaries it names from directory (or builtIn) into
+// dictionary. A damaged stream prints "File is corrupted!" and ends early;
+// a dictionary that cannot be loaded prints why.
+int decodeText(TextDecoderState& decoder, TextDictionary& dictionary,
+               const MemoryDictionary& builtIn, TextSource source, const std::string& directory);
 
 }  // namespace zelko

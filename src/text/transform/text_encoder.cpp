@@ -45,8 +45,9 @@ struct EncoderState {
 
 class BodyEncoder {
   public:
-    BodyEncoder(EncoderState& e, WrtState& state, FILE* source, int32_t length, FILE* out)
-        : state(state), e(e), source(source), length(length), out(out) {}
+    BodyEncoder(EncoderState& e, TextDictionary& dictionary, FILE* source, int32_t length,
+                FILE* out)
+        : dictionary(dictionary), e(e), source(source), length(length), out(out) {}
 
     void pass() {
         e.caseState = CaseState::Lower;
@@ -68,7 +69,7 @@ class BodyEncoder {
     }
 
   private:
-    bool option(int32_t bit) const { return (state.textOptions & bit) != 0; }
+    bool option(int32_t bit) const { return (dictionary.textOptions & bit) != 0; }
     void put(int b) { writeByte(b, out); }
 
     // The next character: a byte, or under foldUtf8 a two-byte sequence of
@@ -80,7 +81,7 @@ class BodyEncoder {
         if (c > 127 && option(foldUtf8)) {
             const int second = (c == 194 || c == 195) ? readByte(source) : -1;
             if (second < 128 || second > 191) {
-                state.textOptions &= ~foldUtf8;
+                dictionary.textOptions &= ~foldUtf8;
                 e.restartRequested = true;
                 return -1;
             }
@@ -95,18 +96,20 @@ class BodyEncoder {
 
     // Handles one character and returns it as handled (letters in pair 0).
     int handle(int c) {
-        const int s = state.secondCharset;
-        if (state.isControlByte[c]) {
+        const int s = dictionary.secondCharset;
+        if (dictionary.isControlByte[c]) {
             flushWord();
             put(escapeByte);
             put(c);
             e.lookahead = readCharacter();
-        } else if (isLowerLetter(state, c, s)) {
-            if (int p = state.lowerPosition[s][c]; s > 0 && p > 0) c = state.lowerLetter[0][p];
+        } else if (isLowerLetter(dictionary, c, s)) {
+            if (int p = dictionary.lowerPosition[s][c]; s > 0 && p > 0)
+                c = dictionary.lowerLetter[0][p];
             lowerCaseLetter(c);
             e.lookahead = readCharacter();
-        } else if (isUpperLetter(state, c, s)) {
-            if (int p = state.upperPosition[s][c]; s > 0 && p > 0) c = state.upperLetter[0][p];
+        } else if (isUpperLetter(dictionary, c, s)) {
+            if (int p = dictionary.upperPosition[s][c]; s > 0 && p > 0)
+                c = dictionary.upperLetter[0][p];
             upperCaseLetter(c);
             e.lookahead = readCharacter();
         } else {
@@ -158,18 +161,18 @@ class BodyEncoder {
     }
 
     int32_t lookUp(const uint8_t* letters, int32_t count) const {
-        return findWord(state, letters, count);
+        return findWord(dictionary, letters, count);
     }
 
     void writeCodeword(int32_t wordNumber) {
-        const Codeword code = codewordOf(state, wordNumber);
+        const Codeword code = codewordOf(dictionary, wordNumber);
         for (int32_t i = 0; i < code.length; ++i) put(code.bytes[i]);
     }
 
     void writeLiteral(const uint8_t* letters, int32_t count) {
-        const int s = state.secondCharset;
+        const int s = dictionary.secondCharset;
         for (int32_t i = 0; i < count; ++i)
-            put(s > 0 ? fromPairZero(state, letters[i], s) : letters[i]);
+            put(s > 0 ? fromPairZero(dictionary, letters[i], s) : letters[i]);
     }
 
     void flushWord() {
@@ -180,10 +183,10 @@ class BodyEncoder {
         int marker = -1;
         if (option(capitalCodes) && e.caseState == CaseState::Capitalized) {
             marker = capitalByte;
-            word[0] = uint8_t(lowerOf(state, word[0], 0));
+            word[0] = uint8_t(lowerOf(dictionary, word[0], 0));
         } else if (option(capitalCodes) && e.caseState == CaseState::Upper) {
             marker = upperRunByte;
-            for (int32_t i = 0; i < count; ++i) word[i] = uint8_t(lowerOf(state, word[i], 0));
+            for (int32_t i = 0; i < count; ++i) word[i] = uint8_t(lowerOf(dictionary, word[i], 0));
         }
         if (marker >= 0) put(marker);
         if (!option(useDictionary)) return writeLiteral(word, count);
@@ -191,7 +194,7 @@ class BodyEncoder {
 
         // A part must be longer than partialMatchMinimum letters, and the rest
         // of the word must hold at least one letter.
-        const int32_t shortestPart = state.partialMatchMinimum + 1;
+        const int32_t shortestPart = dictionary.partialMatchMinimum + 1;
         if (option(wordPartSearch) && count > shortestPart) {
             int32_t prefixLength = 0, prefixNumber = 0;
             for (int32_t i = shortestPart; i < count; ++i) {
@@ -235,7 +238,7 @@ class BodyEncoder {
         }
     }
 
-    WrtState& state;
+    TextDictionary& dictionary;
     EncoderState& e;
     FILE* source;
     int32_t length;
@@ -243,23 +246,24 @@ class BodyEncoder {
 };
 
 // The path of a chosen dictionary, or none (its suffix length then set to 0).
-std::optional<std::string> chosenPath(const WrtState& state, int32_t index, int32_t& suffixLength,
+std::optional<std::string> chosenPath(int32_t textOptions, const DictionaryCatalogue& catalogue,
+                                      int32_t index, int32_t& suffixLength,
                                       const std::string& directory) {
-    const bool usable = (state.textOptions & useDictionary) != 0 && suffixLength > 0 &&
-                        index >= 0 && index < int32_t(state.dictionaryFiles.size());
+    const bool usable = (textOptions & useDictionary) != 0 && suffixLength > 0 && index >= 0 &&
+                        index < int32_t(catalogue.dictionaryFiles.size());
     if (!usable) {
         suffixLength = 0;
         return std::nullopt;
     }
-    return directory + state.dictionaryFiles[size_t(index)].diskName;
+    return directory + catalogue.dictionaryFiles[size_t(index)].diskName;
 }
 
 // The suffix of a dictionary's stored name: length bytes after its prefix.
-void putSuffix(FILE* out, const WrtState& state, int32_t index, int32_t prefixLength,
+void putSuffix(FILE* out, const DictionaryCatalogue& catalogue, int32_t index, int32_t prefixLength,
                int32_t length) {
     writeByte(length, out);
     if (length == 0) return;
-    const std::string& name = state.dictionaryFiles[size_t(index)].name;
+    const std::string& name = catalogue.dictionaryFiles[size_t(index)].name;
     for (int32_t i = 0; i < length; ++i) {
         const size_t at = size_t(prefixLength + i);
         writeByte(at < name.size() ? name[at] : 0, out);
@@ -268,31 +272,40 @@ void putSuffix(FILE* out, const WrtState& state, int32_t index, int32_t prefixLe
 
 }  // namespace
 
-void encodeText(WrtState& state, FILE* source, int32_t length, FILE* out,
+void encodeText(TextDictionary& dictionary, const DictionaryCatalogue& catalogue,
+                const DetectionResult& detection, FILE* source, int32_t length, FILE* out,
                 const std::string& directory) {
-    state.secondCharset = 0;
-    const std::optional<std::string> mainPath =
-        chosenPath(state, state.chosenDictionary, state.mainSuffixLength, directory);
+    dictionary.textOptions = detection.textOptions;
+    dictionary.secondCharset = 0;
+    int32_t mainSuffixLength = detection.mainSuffixLength;
+    int32_t shortSuffixLength = detection.shortSuffixLength;
+    const std::optional<std::string> mainPath = chosenPath(
+        dictionary.textOptions, catalogue, detection.chosenDictionary, mainSuffixLength, directory);
     const std::optional<std::string> shortPath =
-        chosenPath(state, state.chosenShortDictionary, state.shortSuffixLength, directory);
+        chosenPath(dictionary.textOptions, catalogue, detection.chosenShortDictionary,
+                   shortSuffixLength, directory);
 
     const int64_t start = ftello(out);
     EncoderState encoder;
     for (;;) {
         putBigEndian32(out, 0);
-        const OptionBytes options = optionBytes(state.textOptions);
+        const OptionBytes options = optionBytes(dictionary.textOptions);
         writeByte(options.first, out);
         writeByte(options.second, out);
-        releaseWords(state);
-        if (!loadDictionaries(state, mainPath, shortPath, true)) return;
-        if ((state.textOptions & useDictionary) != 0) {
-            writeByte(state.secondCharset, out);
-            putSuffix(out, state, state.chosenShortDictionary, shortDictionaryPrefixLength,
-                      state.shortSuffixLength);
-            putSuffix(out, state, state.chosenDictionary, mainDictionaryPrefixLength,
-                      state.mainSuffixLength);
+        releaseWords(dictionary);
+        if (auto error = loadDictionaries(dictionary, catalogue.builtIn, detection.sampleHistogram,
+                                          mainPath, shortPath, true)) {
+            std::printf("%s", loadErrorMessage(*error).c_str());
+            return;
         }
-        BodyEncoder(encoder, state, source, length, out).pass();
+        if ((dictionary.textOptions & useDictionary) != 0) {
+            writeByte(dictionary.secondCharset, out);
+            putSuffix(out, catalogue, detection.chosenShortDictionary, shortDictionaryPrefixLength,
+                      shortSuffixLength);
+            putSuffix(out, catalogue, detection.chosenDictionary, mainDictionaryPrefixLength,
+                      mainSuffixLength);
+        }
+        BodyEncoder(encoder, dictionary, source, length, out).pass();
         if (!encoder.restartRequested) break;
         // The second pass overwrites the first; the file is not shortened.
         encoder.restartRequested = false;

@@ -11,11 +11,11 @@
 
 namespace zelko {
 
-TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state)
-    : TextFilter(coder, state, programDirectory() + "./") {}
+TextFilter::TextFilter(ArithmeticCoder* coder, TextWork work)
+    : TextFilter(coder, work, programDirectory() + "./") {}
 
-TextFilter::TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory)
-    : Filter(coder), state(state), directory(std::move(directory)) {}
+TextFilter::TextFilter(ArithmeticCoder* coder, TextWork work, std::string directory)
+    : Filter(coder), work(work), directory(std::move(directory)) {}
 
 TextFilter::~TextFilter() {
     if (ownCopy != nullptr) std::fclose(ownCopy);
@@ -24,7 +24,8 @@ TextFilter::~TextFilter() {
 }
 
 void TextFilter::encode(FILE* source, int32_t length) {
-    encodeText(state, source, length, transformedFile, directory);
+    encodeText(work.dictionary, work.catalogue, work.detection, source, length, transformedFile,
+               directory);
 }
 
 void TextFilter::copyStreamFromCoder() {
@@ -70,7 +71,8 @@ int TextFilter::decode() {
     }
     // decode is called once per byte of the file: a stream that runs out
     // first cannot give the file back.
-    const int c = decodeText(decoder, state, TextSource{transformedFile, fetchCount}, directory);
+    const int c = decodeText(decoder, work.dictionary, work.catalogue.builtIn,
+                             TextSource{transformedFile, fetchCount}, directory);
     if (c < 0 || decoder.notRestored) restoreFailed = true;
     return c;
 }

@@ -5,17 +5,28 @@
 #include <string>
 
 #include "filters/filter.h"
-#include "text/dictionary/wrt_state.h"
+#include "text/dictionary/dictionary_catalogue.h"
+#include "text/dictionary/text_detector.h"
+#include "text/dictionary/text_dictionary.h"
 #include "text/transform/text_decoder.h"
 
 namespace zelko {
 
+// The objects of a run that a text filter works with: the dictionary it loads
+// into, the catalogue of dictionaries found, and the detection of the file
+// being stored.
+struct TextWork {
+    TextDictionary& dictionary;
+    const DictionaryCatalogue& catalogue;
+    const DetectionResult& detection;
+};
+
 class TextFilter : public Filter {
   public:
-    // Works in state, with a decoder of its own not started yet.
-    // Dictionaries are looked up in directory, by default the program's own.
-    TextFilter(ArithmeticCoder* coder, WrtState& state);
-    TextFilter(ArithmeticCoder* coder, WrtState& state, std::string directory);
+    // Works with the run's objects, with a decoder of its own not started
+    // yet. Dictionaries are looked up in directory, by default the program's own.
+    TextFilter(ArithmeticCoder* coder, TextWork work);
+    TextFilter(ArithmeticCoder* coder, TextWork work, std::string directory);
     ~TextFilter() override;
 
     void encode(FILE* source, int32_t length) override;
@@ -29,7 +40,7 @@ class TextFilter : public Filter {
   private:
     void copyStreamFromCoder();
 
-    WrtState& state;
+    TextWork work;
     TextDecoderState decoder;
     std::string directory;  // ends in '/'
 };

@@ -44,11 +44,11 @@ void fromElsewhere(Body body) {
 
 TEST(BuiltInWords, LoadAsTheDictionaryOfTheProgramsDirectory) {
     fromElsewhere([] {
-        auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
-        state->textOptions = 1229;
+        auto state = std::make_unique<testing::TextObjects>(builtInDictionaryEntry());
+        state->dictionary.textOptions = 1229;
         ASSERT_TRUE(loadDictionaries(*state, programDirectory() + "./temp_QORT_dict1.dic",
                                      std::nullopt, true));
-        EXPECT_EQ(state->wordCount, 43599);
+        EXPECT_EQ(state->dictionary.wordCount, 43599);
         const std::vector<std::pair<const char*, int32_t>> numbers = {{"a", 1},
                                                                       {"the", 3},
                                                                       {"after", 40},
@@ -59,14 +59,14 @@ TEST(BuiltInWords, LoadAsTheDictionaryOfTheProgramsDirectory) {
                                                                       {"domineering", 0}};
         for (const auto& [word, number] : numbers)
             EXPECT_EQ(numberOf(*state, word), number) << word;
-        EXPECT_EQ(state->secondCharset, 0);
+        EXPECT_EQ(state->dictionary.secondCharset, 0);
     });
 }
 
 TEST(BuiltInWords, AStreamNamingSuffix1RestoresThemAnywhere) {
     fromElsewhere([] {
-        auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
-        state->textOptions = 1221;
+        auto state = std::make_unique<testing::TextObjects>(builtInDictionaryEntry());
+        state->dictionary.textOptions = 1221;
         FILE* stream =
             streamOf(std::string("\x00\x00\x01"
                                  "1",
@@ -98,31 +98,31 @@ TEST(BuiltInWords, EnglishProseChoosesThemFromAnyWorkingDirectory) {
     fromElsewhere([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
+            auto state = std::make_unique<testing::TextObjects>(builtInDictionaryEntry());
             findDictionaries(*state, "temp_QORT_dict*.dic", programDirectory() + "./");
             int32_t builtInIndex = -1;
-            for (int32_t i = 0; i < state->dictionaryCount; ++i)
-                if (state->dictionaryFiles[size_t(i)].name == "temp_qort_dict1.dic")
+            for (int32_t i = 0; i < state->catalogue.dictionaryCount; ++i)
+                if (state->catalogue.dictionaryFiles[size_t(i)].name == "temp_qort_dict1.dic")
                     builtInIndex = i;
             ASSERT_GE(builtInIndex, 0);
             FILE* f = streamOf(c.text);
-            state->textOptions = 1229;
+            state->detection.textOptions = 1229;
             int32_t period = -1;
             EXPECT_EQ(detectText(*state, f, 10240, 5, period), c.options);
             std::fclose(f);
-            EXPECT_EQ(state->chosenDictionary, builtInIndex);
-            EXPECT_EQ(state->chosenShortDictionary, -1);
-            EXPECT_EQ(state->mainSuffixLength, 1);
+            EXPECT_EQ(state->detection.chosenDictionary, builtInIndex);
+            EXPECT_EQ(state->detection.chosenShortDictionary, -1);
+            EXPECT_EQ(state->detection.mainSuffixLength, 1);
         }
     });
 }
 
 TEST(BuiltInWords, ARunsStateServesThem) {
-    WrtState state(builtInDictionaryEntry());
-    EXPECT_EQ(state.builtIn.name, "temp_QORT_dict1.dic");
-    EXPECT_EQ(state.builtIn.size, 398210u);
-    EXPECT_EQ(state.previousShortDictionary, -1);
-    EXPECT_EQ(state.chosenDictionary, 0);
+    testing::TextObjects state(builtInDictionaryEntry());
+    EXPECT_EQ(state.catalogue.builtIn.name, "temp_QORT_dict1.dic");
+    EXPECT_EQ(state.catalogue.builtIn.size, 398210u);
+    EXPECT_EQ(state.detection.previousShortDictionary, -1);
+    EXPECT_EQ(state.detection.chosenDictionary, 0);
 }
 
 }  // namespace

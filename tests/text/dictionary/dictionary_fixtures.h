@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/text_objects.h"
+#include "text/dictionary/text_dictionary.h"
 #include "text/dictionary/word_table.h"
-#include "text/dictionary/wrt_state.h"
 
 namespace zelko::testing {
 
@@ -25,16 +26,19 @@ inline std::string dictionaryText(const std::vector<std::string>& words,
     return text;
 }
 
-inline int32_t numberOf(const WrtState& state, const std::string& word) {
-    return findWord(state, reinterpret_cast<const uint8_t*>(word.data()), int32_t(word.size()));
+inline int32_t numberOf(const TextDictionary& dictionary, const std::string& word) {
+    return findWord(dictionary, reinterpret_cast<const uint8_t*>(word.data()),
+                    int32_t(word.size()));
 }
 
-// A fresh state on the heap (its tables are large), options as the detector
-// starts them: 1229 = wordPartSearch, useDictionary, textMode, spaceCodes,
-// capitalCodes, foldUtf8.
-inline std::unique_ptr<WrtState> freshState(int32_t textOptions = 1229) {
-    auto state = std::make_unique<WrtState>();
-    state->textOptions = textOptions;
+// Fresh text objects on the heap (their tables are large), options as the
+// detector starts them: 1229 = wordPartSearch, useDictionary, textMode,
+// spaceCodes, capitalCodes, foldUtf8; the loaders and the encoder read them
+// from the dictionary and the detection.
+inline std::unique_ptr<TextObjects> freshState(int32_t textOptions = 1229) {
+    auto state = std::make_unique<TextObjects>();
+    state->dictionary.textOptions = textOptions;
+    state->detection.textOptions = textOptions;
     return state;
 }
 

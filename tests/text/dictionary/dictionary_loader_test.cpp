@@ -64,7 +64,7 @@ TEST(LoadDictionaries, NumbersWordsInLineOrder) {
         auto state = freshState();
         ASSERT_TRUE(
             loadDictionaries(*state, dir.path() + "temp_QORT_dictt.dic", std::nullopt, true));
-        EXPECT_EQ(state->wordCount, c.wordCount);
+        EXPECT_EQ(state->dictionary.wordCount, c.wordCount);
         for (const auto& [word, number] : c.numbers)
             EXPECT_EQ(numberOf(*state, word), number) << word;
     }
@@ -75,13 +75,13 @@ TEST(LoadDictionaries, WordsAreStoredAlignedAndNulEnded) {
     dir.write("d.dic", dictionaryText({"abc", "abcd", "e"}));
     auto state = freshState();
     ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
-    const uint8_t* base = state->wordText.get();
+    const uint8_t* base = state->dictionary.wordText.get();
     // "abc" takes 4 bytes, "abcd" 8 (its NUL needs a fourth-byte block of its own).
-    EXPECT_EQ(state->wordAt[1] - base, 0);
-    EXPECT_EQ(state->wordAt[2] - base, 4);
-    EXPECT_EQ(state->wordAt[3] - base, 12);
-    EXPECT_EQ(state->wordLength[2], 4);
-    EXPECT_EQ(state->wordAt[2][4], 0);
+    EXPECT_EQ(state->dictionary.wordAt[1] - base, 0);
+    EXPECT_EQ(state->dictionary.wordAt[2] - base, 4);
+    EXPECT_EQ(state->dictionary.wordAt[3] - base, 12);
+    EXPECT_EQ(state->dictionary.wordLength[2], 4);
+    EXPECT_EQ(state->dictionary.wordAt[2][4], 0);
 }
 
 TEST(LoadDictionaries, CrLfAndLfDictionariesLoadAlike) {
@@ -94,14 +94,16 @@ TEST(LoadDictionaries, CrLfAndLfDictionariesLoadAlike) {
     auto crlf = freshState();
     ASSERT_TRUE(loadDictionaries(*lf, dir.path() + "lf.dic", std::nullopt, true));
     ASSERT_TRUE(loadDictionaries(*crlf, dir.path() + "crlf.dic", std::nullopt, true));
-    EXPECT_EQ(lf->wordCount, 4);
-    EXPECT_EQ(crlf->wordCount, lf->wordCount);
+    EXPECT_EQ(lf->dictionary.wordCount, 4);
+    EXPECT_EQ(crlf->dictionary.wordCount, lf->dictionary.wordCount);
     for (const std::string& w : words) EXPECT_EQ(numberOf(*crlf, w), numberOf(*lf, w)) << w;
-    EXPECT_EQ(0, std::memcmp(lf->upperPosition, crlf->upperPosition, sizeof lf->upperPosition));
-    EXPECT_EQ(0, std::memcmp(lf->lowerLetter, crlf->lowerLetter, sizeof lf->lowerLetter));
-    EXPECT_EQ(crlf->lowerCount[1], 2);
-    EXPECT_EQ(crlf->lowerPosition[0][0xE1], 2);
-    EXPECT_EQ(crlf->upperLetter[1][1], 0xD0);
+    EXPECT_EQ(0, std::memcmp(lf->dictionary.upperPosition, crlf->dictionary.upperPosition,
+                             sizeof lf->dictionary.upperPosition));
+    EXPECT_EQ(0, std::memcmp(lf->dictionary.lowerLetter, crlf->dictionary.lowerLetter,
+                             sizeof lf->dictionary.lowerLetter));
+    EXPECT_EQ(crlf->dictionary.lowerCount[1], 2);
+    EXPECT_EQ(crlf->dictionary.lowerPosition[0][0xE1], 2);
+    EXPECT_EQ(crlf->dictionary.upperLetter[1][1], 0xD0);
 }
 
 TEST(LoadDictionaries, ShortDictionaryWordsComeFirst) {
@@ -114,7 +116,7 @@ TEST(LoadDictionaries, ShortDictionaryWordsComeFirst) {
     EXPECT_EQ(numberOf(*state, "x"), 1);
     EXPECT_EQ(numberOf(*state, "y"), 2);
     EXPECT_EQ(numberOf(*state, "z"), 3);
-    EXPECT_EQ(state->wordCount, 3);
+    EXPECT_EQ(state->dictionary.wordCount, 3);
 }
 
 TEST(LoadDictionaries, ReleasedWordsAreFoundNoMore) {
@@ -124,7 +126,7 @@ TEST(LoadDictionaries, ReleasedWordsAreFoundNoMore) {
     ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
     ASSERT_EQ(numberOf(*state, "a"), 1);
     releaseWords(*state);
-    EXPECT_EQ(state->wordCount, 0);
+    EXPECT_EQ(state->dictionary.wordCount, 0);
     EXPECT_EQ(numberOf(*state, "a"), 0);
 }
 
@@ -133,13 +135,13 @@ TEST(LoadDictionaries, NothingLoadsWithoutPathsOrWithoutUseDictionary) {
     dir.write("d.dic", dictionaryText({"a"}));
     auto state = freshState();
     ASSERT_TRUE(loadDictionaries(*state, std::nullopt, std::nullopt, true));
-    EXPECT_EQ(state->wordCount, 0);
-    EXPECT_EQ(state->codeBytes[0], 128);  // the byte classes are built all the same
+    EXPECT_EQ(state->dictionary.wordCount, 0);
+    EXPECT_EQ(state->dictionary.codeBytes[0], 128);  // the byte classes are built all the same
 
     auto plain = freshState(textMode);
     ASSERT_TRUE(loadDictionaries(*plain, dir.path() + "d.dic", std::nullopt, true));
-    EXPECT_EQ(plain->wordCount, 0);
-    EXPECT_EQ(plain->wordAt, nullptr);
+    EXPECT_EQ(plain->dictionary.wordCount, 0);
+    EXPECT_EQ(plain->dictionary.wordAt, nullptr);
 }
 
 struct CharsetFailure {
@@ -190,7 +192,7 @@ TEST(LoadDictionaries, CharsetChecksNameTheLineNumbersAndPaths) {
         const std::string mainPath = dir.path() + "temp_QORT_dictm.dic";
         const std::string shortPath = dir.path() + "temp_QORT_dict_shs.dic";
         auto state = freshState();
-        if (c.histogramByte >= 0) state->sampleHistogram[c.histogramByte] = 7;
+        if (c.histogramByte >= 0) state->detection.sampleHistogram[c.histogramByte] = 7;
         bool loaded = true;
         std::string printed = printedBy([&] {
             loaded = loadDictionaries(*state, mainPath,
@@ -205,7 +207,7 @@ TEST(LoadDictionaries, CharsetChecksNameTheLineNumbersAndPaths) {
         name("SHORT", shortPath);
         EXPECT_FALSE(loaded);
         EXPECT_EQ(printed, expected);
-        EXPECT_EQ(state->wordCount, 0);
+        EXPECT_EQ(state->dictionary.wordCount, 0);
     }
 }
 
@@ -238,9 +240,9 @@ TEST(LoadDictionaries, ChoosesTheCharsetPairOfTheSamples) {
         ScratchDirectory dir;
         dir.write("d.dic", dictionaryText({"k\xE0", "\xE1z"}, lines));
         auto state = freshState();
-        for (int b : c.sampleLetters) ++state->sampleHistogram[b];
+        for (int b : c.sampleLetters) ++state->detection.sampleHistogram[b];
         ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
-        EXPECT_EQ(state->secondCharset, c.secondCharset);
+        EXPECT_EQ(state->dictionary.secondCharset, c.secondCharset);
     }
 }
 
@@ -252,17 +254,19 @@ TEST(LoadDictionaries, PairFiveConvertsTheWordsAndClearsTheTables) {
     dir.write("d.dic", dictionaryText({"k\xE0", "\xE1z"}, lines));
     auto state = freshState();
     ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
-    ASSERT_EQ(state->secondCharset, 5);
+    ASSERT_EQ(state->dictionary.secondCharset, 5);
     EXPECT_EQ(numberOf(*state, "k\xF8"), 1);
     EXPECT_EQ(numberOf(*state, "\xF9z"), 2);
     EXPECT_EQ(numberOf(*state, "k\xE0"), 0);
-    const WrtState empty;
-    EXPECT_EQ(0,
-              std::memcmp(state->lowerPosition, empty.lowerPosition, sizeof empty.lowerPosition));
-    EXPECT_EQ(0,
-              std::memcmp(state->upperPosition, empty.upperPosition, sizeof empty.upperPosition));
-    EXPECT_EQ(0, std::memcmp(state->lowerLetter, empty.lowerLetter, sizeof empty.lowerLetter));
-    EXPECT_EQ(0, std::memcmp(state->upperLetter, empty.upperLetter, sizeof empty.upperLetter));
+    const TextDictionary empty;
+    EXPECT_EQ(0, std::memcmp(state->dictionary.lowerPosition, empty.lowerPosition,
+                             sizeof empty.lowerPosition));
+    EXPECT_EQ(0, std::memcmp(state->dictionary.upperPosition, empty.upperPosition,
+                             sizeof empty.upperPosition));
+    EXPECT_EQ(
+        0, std::memcmp(state->dictionary.lowerLetter, empty.lowerLetter, sizeof empty.lowerLetter));
+    EXPECT_EQ(
+        0, std::memcmp(state->dictionary.upperLetter, empty.upperLetter, sizeof empty.upperLetter));
 }
 
 TEST(LoadDictionaries, MissingOrNonRegularFilesAreNotLoaded) {
@@ -323,7 +327,8 @@ TEST(LoadDictionaries, LettersPastPosition255FailTheLoad) {
         EXPECT_EQ(printed, "Bad the first charset in " + dir.path() + c.culprit +
                                " (the 2nd and the 3rd line length are different)\n");
         for (int k = 0; k < charsetPairCount; ++k)
-            for (int b = 0; b < 256; ++b) ASSERT_LE(state->lowerPosition[k][b], maxCharsetLetters);
+            for (int b = 0; b < 256; ++b)
+                ASSERT_LE(state->dictionary.lowerPosition[k][b], maxCharsetLetters);
     }
 }
 
@@ -336,7 +341,7 @@ TEST(LoadDictionaries, AFullShortDictionaryLeavesTheMainOneUnnumbered) {
     auto state = freshState();
     ASSERT_TRUE(loadDictionaries(*state, dir.path() + "temp_QORT_dictm.dic",
                                  dir.path() + "temp_QORT_dict_shs.dic", true));
-    EXPECT_EQ(state->wordCount, maxWordNumber);
+    EXPECT_EQ(state->dictionary.wordCount, maxWordNumber);
     EXPECT_EQ(numberOf(*state, "alpha"), 0);
     EXPECT_EQ(numberOf(*state, "w0"), 1);
     // The number maxWordNumber itself is given but never answered.
@@ -361,13 +366,13 @@ TEST(LoadWords, StopsAtTheStoreCapacityAsAtTheEndOfTheFile) {
         SCOPED_TRACE(c.what);
         auto state = freshState();
         // The block is larger than the capacity told, to show nothing is written past it.
-        state->wordText.reset(static_cast<uint8_t*>(std::calloc(64, 1)));
-        state->wordTextCapacity = 12;
+        state->dictionary.wordText.reset(static_cast<uint8_t*>(std::calloc(64, 1)));
+        state->dictionary.wordTextCapacity = 12;
         ASSERT_TRUE(buildByteClasses(*state));
         FILE* f = streamOf(c.lines);
         EXPECT_EQ(loadWords(*state, f, 0), c.position);
-        EXPECT_EQ(state->wordCount, c.wordCount);
-        for (int i = 12; i < 64; ++i) ASSERT_EQ(state->wordText[i], 0) << i;
+        EXPECT_EQ(state->dictionary.wordCount, c.wordCount);
+        for (int i = 12; i < 64; ++i) ASSERT_EQ(state->dictionary.wordText[i], 0) << i;
         std::fclose(f);
     }
 }
@@ -378,11 +383,11 @@ TEST(LoadWords, ALineLongerThan255BytesKeepsItsLengthModulo256) {
     dir.write("d.dic", dictionaryText({longLine, "after"}));
     auto state = freshState();
     ASSERT_TRUE(loadDictionaries(*state, dir.path() + "d.dic", std::nullopt, true));
-    EXPECT_EQ(state->wordCount, 2);
-    EXPECT_EQ(state->wordLength[1], 3);
+    EXPECT_EQ(state->dictionary.wordCount, 2);
+    EXPECT_EQ(state->dictionary.wordLength[1], 3);
     EXPECT_EQ(numberOf(*state, longLine), 0);
     EXPECT_EQ(numberOf(*state, "after"), 2);
-    EXPECT_EQ(state->wordAt[2] - state->wordAt[1], 260);
+    EXPECT_EQ(state->dictionary.wordAt[2] - state->dictionary.wordAt[1], 260);
 }
 
 std::string streamHeader(int secondCharset, const std::string& shortSuffix,
@@ -417,14 +422,14 @@ TEST(LoadStreamDictionaries, TakesTheStreamsCharsetAndClearsAfterPairFive) {
     for (int charset : {1, 5}) {
         SCOPED_TRACE(charset);
         auto state = freshState(1221);
-        state->sampleHistogram[0xE1] = 99;  // not consulted on this side
+        state->detection.sampleHistogram[0xE1] = 99;  // not consulted on this side
         FILE* stream = streamOf(streamHeader(charset, "", "c"));
         int32_t headerLength = 0;
         ASSERT_TRUE(loadStreamDictionaries(*state, stream, dir.path(), headerLength));
         EXPECT_EQ(headerLength, 10);
-        EXPECT_EQ(state->secondCharset, charset);
+        EXPECT_EQ(state->dictionary.secondCharset, charset);
         EXPECT_EQ(numberOf(*state, charset == 5 ? "k\xF8" : "k\xE0"), 1);
-        EXPECT_EQ(state->lowerPosition[1][0xE1], charset == 5 ? 0 : 1);
+        EXPECT_EQ(state->dictionary.lowerPosition[1][0xE1], charset == 5 ? 0 : 1);
         std::fclose(stream);
     }
 }
@@ -436,8 +441,8 @@ TEST(LoadStreamDictionaries, WithoutUseDictionaryReadsNoHeaderAndLoadsNoWords) {
     ASSERT_TRUE(loadStreamDictionaries(*state, stream, "/nonexistent/", headerLength));
     EXPECT_EQ(headerLength, 6);
     EXPECT_EQ(std::ftell(stream), 0);
-    EXPECT_EQ(state->wordCount, 0);
-    EXPECT_EQ(state->codeBytes[127], 255);
+    EXPECT_EQ(state->dictionary.wordCount, 0);
+    EXPECT_EQ(state->dictionary.codeBytes[127], 255);
     std::fclose(stream);
 }
 
@@ -466,8 +471,8 @@ TEST(LoadStreamDictionaries, ACorruptHeaderIndexesNothing) {
             [&] { loaded = loadStreamDictionaries(*state, stream, dir.path(), headerLength); });
         EXPECT_FALSE(loaded);
         EXPECT_EQ(printed, "File is corrupted!\n");
-        EXPECT_EQ(state->secondCharset, 0);
-        EXPECT_EQ(state->wordCount, 0);
+        EXPECT_EQ(state->dictionary.secondCharset, 0);
+        EXPECT_EQ(state->dictionary.wordCount, 0);
         std::fclose(stream);
     }
 }

@@ -18,11 +18,11 @@ using testing::ScratchDirectory;
 
 using Probes = std::vector<std::pair<std::string, int32_t>>;
 
-Probes probesOf(const WrtState& state) {
-    return Probes(state.probeWords.begin(), state.probeWords.end());
+Probes probesOf(const testing::TextObjects& state) {
+    return Probes(state.catalogue.probeWords.begin(), state.catalogue.probeWords.end());
 }
 
-void search(WrtState& state, const ScratchDirectory& dir) {
+void search(testing::TextObjects& state, const ScratchDirectory& dir) {
     findDictionaries(state, "temp_QORT_dict*.dic", dir.path());
 }
 
@@ -34,13 +34,13 @@ TEST(FindDictionaries, TagsProbeWordsWithTheDictionaryIndex) {
     dir.write("temp_QORT_dictz.dic", dictionaryText({"last"}));
     auto state = freshState();
     search(*state, dir);
-    ASSERT_EQ(state->dictionaryCount, 4);
+    ASSERT_EQ(state->catalogue.dictionaryCount, 4);
     // Lines are taken whole, spaces and empty lines included; equal keys stay.
     // Upper-cased, 'Z' lists before '_'.
     const Probes expected = {{"", 1502}, {"a b", 1501}, {"last", 3000},
                              {"one", 0}, {"two", 1},    {"two", 1500}};
     EXPECT_EQ(probesOf(*state), expected);
-    EXPECT_EQ(state->dictionaryFiles[3].name, "temp_qort_dict_sh0.dic");
+    EXPECT_EQ(state->catalogue.dictionaryFiles[3].name, "temp_qort_dict_sh0.dic");
 }
 
 TEST(FindDictionaries, KeepsTheNameOnDiskAndTheLowerCasedName) {
@@ -49,26 +49,26 @@ TEST(FindDictionaries, KeepsTheNameOnDiskAndTheLowerCasedName) {
     dir.write("temp_QORT_dictaBc.dic", dictionaryText({"y"}));
     auto state = freshState();
     search(*state, dir);
-    ASSERT_EQ(state->dictionaryCount, 2);  // "...DICTABC" lists before "..._SH2"
-    EXPECT_EQ(state->dictionaryFiles[1].diskName, "TEMP_QORT_DICT_SH2.DIC");
-    EXPECT_EQ(state->dictionaryFiles[1].name, "temp_qort_dict_sh2.dic");
-    EXPECT_TRUE(isShortDictionaryName(state->dictionaryFiles[1].name));
-    EXPECT_EQ(dictionarySuffixLength(state->dictionaryFiles[1].name), 1);
-    EXPECT_EQ(state->dictionaryFiles[0].name, "temp_qort_dictabc.dic");
-    EXPECT_FALSE(isShortDictionaryName(state->dictionaryFiles[0].name));
-    EXPECT_EQ(dictionarySuffixLength(state->dictionaryFiles[0].name), 3);
+    ASSERT_EQ(state->catalogue.dictionaryCount, 2);  // "...DICTABC" lists before "..._SH2"
+    EXPECT_EQ(state->catalogue.dictionaryFiles[1].diskName, "TEMP_QORT_DICT_SH2.DIC");
+    EXPECT_EQ(state->catalogue.dictionaryFiles[1].name, "temp_qort_dict_sh2.dic");
+    EXPECT_TRUE(isShortDictionaryName(state->catalogue.dictionaryFiles[1].name));
+    EXPECT_EQ(dictionarySuffixLength(state->catalogue.dictionaryFiles[1].name), 1);
+    EXPECT_EQ(state->catalogue.dictionaryFiles[0].name, "temp_qort_dictabc.dic");
+    EXPECT_FALSE(isShortDictionaryName(state->catalogue.dictionaryFiles[0].name));
+    EXPECT_EQ(dictionarySuffixLength(state->catalogue.dictionaryFiles[0].name), 3);
 }
 
 TEST(FindDictionaries, LowersPairZeroUpperLettersOfANameAsTheTablesStand) {
     ScratchDirectory dir;
     dir.write("temp_QORT_dict\xC9.dic", dictionaryText({"y"}));
     auto state = freshState();
-    state->upperPosition[0][0xC9] = 1;
-    state->lowerLetter[0][1] = 0xE9;
+    state->dictionary.upperPosition[0][0xC9] = 1;
+    state->dictionary.lowerLetter[0][1] = 0xE9;
     search(*state, dir);
-    ASSERT_EQ(state->dictionaryCount, 1);
-    EXPECT_EQ(state->dictionaryFiles[0].diskName, "temp_QORT_dict\xC9.dic");
-    EXPECT_EQ(state->dictionaryFiles[0].name, "temp_qort_dict\xE9.dic");
+    ASSERT_EQ(state->catalogue.dictionaryCount, 1);
+    EXPECT_EQ(state->catalogue.dictionaryFiles[0].diskName, "temp_QORT_dict\xC9.dic");
+    EXPECT_EQ(state->catalogue.dictionaryFiles[0].name, "temp_qort_dict\xE9.dic");
 }
 
 TEST(FindDictionaries, ProbesThe250FirstLinesWithTheirCharsetForms) {
@@ -82,17 +82,17 @@ TEST(FindDictionaries, ProbesThe250FirstLinesWithTheirCharsetForms) {
     auto state = freshState();
     search(*state, dir);
     // 248 lines with two converted forms each, "plain", and line 250 alone.
-    EXPECT_EQ(state->probeWords.size(), 248u * 3 + 1 + 1);
-    EXPECT_EQ(state->probeWords.count("w1\xF0"), 1u);
-    EXPECT_EQ(state->probeWords.count("w1\xB0"), 1u);
-    EXPECT_EQ(state->probeWords.find("w1\xB0")->second, 2);
-    EXPECT_EQ(state->probeWords.count("w250\xE0"), 1u);
-    EXPECT_EQ(state->probeWords.count("w250\xF0"), 0u);
-    EXPECT_EQ(state->probeWords.count("w251\xE0"), 0u);
+    EXPECT_EQ(state->catalogue.probeWords.size(), 248u * 3 + 1 + 1);
+    EXPECT_EQ(state->catalogue.probeWords.count("w1\xF0"), 1u);
+    EXPECT_EQ(state->catalogue.probeWords.count("w1\xB0"), 1u);
+    EXPECT_EQ(state->catalogue.probeWords.find("w1\xB0")->second, 2);
+    EXPECT_EQ(state->catalogue.probeWords.count("w250\xE0"), 1u);
+    EXPECT_EQ(state->catalogue.probeWords.count("w250\xF0"), 0u);
+    EXPECT_EQ(state->catalogue.probeWords.count("w251\xE0"), 0u);
     // Letters of lower lines count as letters for detection; upper lines do not.
-    EXPECT_TRUE(state->dictionaryLetter[0xE0]);
-    EXPECT_TRUE(state->dictionaryLetter[0xB0]);
-    EXPECT_FALSE(state->dictionaryLetter[0xC0]);
+    EXPECT_TRUE(state->catalogue.dictionaryLetter[0xE0]);
+    EXPECT_TRUE(state->catalogue.dictionaryLetter[0xB0]);
+    EXPECT_FALSE(state->catalogue.dictionaryLetter[0xC0]);
 }
 
 TEST(FindDictionaries, RecordsAtMost255Dictionaries) {
@@ -101,8 +101,8 @@ TEST(FindDictionaries, RecordsAtMost255Dictionaries) {
         dir.write("temp_QORT_dict" + std::to_string(1000 + i) + ".dic", "1\n");
     auto state = freshState();
     search(*state, dir);
-    EXPECT_EQ(state->dictionaryCount, maxDictionaryFiles);
-    EXPECT_EQ(state->dictionaryFiles.back().name, "temp_qort_dict1254.dic");
+    EXPECT_EQ(state->catalogue.dictionaryCount, maxDictionaryFiles);
+    EXPECT_EQ(state->catalogue.dictionaryFiles.back().name, "temp_qort_dict1254.dic");
 }
 
 TEST(FindDictionaries, AnotherSearchReplacesTheFirst) {
@@ -110,12 +110,12 @@ TEST(FindDictionaries, AnotherSearchReplacesTheFirst) {
     first.write("temp_QORT_dicta.dic", dictionaryText({"one"}, {"", "\xE5"}));
     auto state = freshState();
     search(*state, first);
-    ASSERT_EQ(state->dictionaryCount, 1);
+    ASSERT_EQ(state->catalogue.dictionaryCount, 1);
     search(*state, second);
-    EXPECT_EQ(state->dictionaryCount, 0);
-    EXPECT_TRUE(state->dictionaryFiles.empty());
-    EXPECT_TRUE(state->probeWords.empty());
-    EXPECT_FALSE(state->dictionaryLetter[0xE5]);
+    EXPECT_EQ(state->catalogue.dictionaryCount, 0);
+    EXPECT_TRUE(state->catalogue.dictionaryFiles.empty());
+    EXPECT_TRUE(state->catalogue.probeWords.empty());
+    EXPECT_FALSE(state->catalogue.dictionaryLetter[0xE5]);
 }
 
 const unsigned char tinyBuiltIn[] = "1\n\n\n\n\n\n\n\n\n\n\n\n\nbuiltin\n";
@@ -142,22 +142,23 @@ TEST(BuiltInEntry, StandsInTheDirectoryUnlessARealFileHasItsName) {
         SCOPED_TRACE(c.what);
         ScratchDirectory dir;
         for (const std::string& name : c.files) dir.write(name, dictionaryText({"real"}));
-        WrtState state(tinyBuiltInEntry());
-        EXPECT_EQ(listDictionaries(state.builtIn, dir.path(), "temp_QORT_dict*.dic"), c.listed);
+        testing::TextObjects state(tinyBuiltInEntry());
+        EXPECT_EQ(listDictionaries(state.catalogue.builtIn, dir.path(), "temp_QORT_dict*.dic"),
+                  c.listed);
         search(state, dir);
         const bool builtInServed = c.listed.size() != c.files.size();
-        EXPECT_EQ(state.probeWords.count("builtin"), builtInServed ? 1u : 0u);
-        EXPECT_EQ(state.probeWords.count("real"), c.files.size());
+        EXPECT_EQ(state.catalogue.probeWords.count("builtin"), builtInServed ? 1u : 0u);
+        EXPECT_EQ(state.catalogue.probeWords.count("real"), c.files.size());
     }
 }
 
 TEST(BuiltInEntry, ADirectoryOfItsNameDoesNotHideIt) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() + "temp_QORT_dict1.dic");
-    WrtState state(tinyBuiltInEntry());
+    testing::TextObjects state(tinyBuiltInEntry());
     search(state, dir);
-    ASSERT_EQ(state.dictionaryCount, 1);
-    EXPECT_EQ(state.probeWords.count("builtin"), 1u);
+    ASSERT_EQ(state.catalogue.dictionaryCount, 1);
+    EXPECT_EQ(state.catalogue.probeWords.count("builtin"), 1u);
 }
 
 TEST(OpenDictionary, PrefersTheExactSpellingThenAnyCaseThenTheBuiltInEntry) {

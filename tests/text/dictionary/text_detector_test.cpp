@@ -37,20 +37,20 @@ struct Detected {
 };
 
 // Runs the detection as the filter selection does it.
-Detected detect(WrtState& state, const std::string& text) {
+Detected detect(testing::TextObjects& state, const std::string& text) {
     FILE* f = streamOf(text);
-    state.textOptions = 1229;
-    state.partialMatchMinimum = 5;
+    state.detection.textOptions = 1229;
+    state.dictionary.partialMatchMinimum = 5;
     int32_t period = -1;
     int32_t options = detectText(state, f, 10240, 5, period);
     EXPECT_EQ(std::ftell(f), 0);
     std::fclose(f);
-    EXPECT_EQ(options, state.textOptions);
+    EXPECT_EQ(options, state.detection.textOptions);
     return {options, period};
 }
 
 // A state that has searched dir.
-std::unique_ptr<WrtState> searched(const ScratchDirectory& dir) {
+std::unique_ptr<testing::TextObjects> searched(const ScratchDirectory& dir) {
     auto state = freshState();
     findDictionaries(*state, "temp_QORT_dict*.dic", dir.path());
     return state;
@@ -89,9 +89,9 @@ TEST(DetectText, NoDictionaryGives192) {
     ScratchDirectory empty;
     auto state = searched(empty);
     EXPECT_EQ(detect(*state, repeat("alpha beta, gamma. ", 50)).options, 192);
-    EXPECT_EQ(state->chosenDictionary, -1);
-    EXPECT_EQ(state->chosenShortDictionary, -1);
-    EXPECT_EQ(state->mainSuffixLength, 0);
+    EXPECT_EQ(state->detection.chosenDictionary, -1);
+    EXPECT_EQ(state->detection.chosenShortDictionary, -1);
+    EXPECT_EQ(state->detection.mainSuffixLength, 0);
 }
 
 TEST(DetectText, FoldUtf8StaysOnlyForTwoByteCharacters) {
@@ -107,17 +107,17 @@ TEST(DetectText, FoldUtf8StaysOnlyForTwoByteCharacters) {
 
 TEST(DetectText, AFoldedPairCountsAsOneCharacter) {
     auto state = freshState();
-    state->textOptions = 1229;
+    state->detection.textOptions = 1229;
     FILE* f = streamOf(
         "a\xC3\xA9"
         "ba\xC2\x80");
     SampleScan scan;
     scanSamples(*state, f, 10240, 5, scan);
     std::fclose(f);
-    EXPECT_EQ(state->sampleHistogram[0xE9], 1);
-    EXPECT_EQ(state->sampleHistogram[0x80], 1);
-    EXPECT_EQ(state->sampleHistogram[0xC3], 0);
-    EXPECT_EQ(state->sampleHistogram[0xA9], 0);
+    EXPECT_EQ(state->detection.sampleHistogram[0xE9], 1);
+    EXPECT_EQ(state->detection.sampleHistogram[0x80], 1);
+    EXPECT_EQ(state->detection.sampleHistogram[0xC3], 0);
+    EXPECT_EQ(state->detection.sampleHistogram[0xA9], 0);
     // 'a' at characters 1 and 4: the pair's second byte takes no position.
     EXPECT_EQ(scan.gapCount[3], 2);  // 'b' at 3 (first seen) and 'a' again after 3
     EXPECT_EQ(scan.gapCount[4], 0);
@@ -130,15 +130,15 @@ TEST(DetectText, LargeFilesAreReadAsFiveSpreadSamples) {
     for (int i = 0; i < 5; ++i) std::fill_n(file.begin() + i * 20000, 10240, char('0' + i));
     auto state = freshState();
     detect(*state, file);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(state->sampleHistogram['0' + i], 10240) << i;
-    EXPECT_EQ(state->sampleHistogram['-'], 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(state->detection.sampleHistogram['0' + i], 10240) << i;
+    EXPECT_EQ(state->detection.sampleHistogram['-'], 0);
 
     // Below 5 × 10240 bytes the whole file is one sample.
     std::string smaller(51199, 'x');
     smaller[51198] = 'y';
     detect(*state, smaller);
-    EXPECT_EQ(state->sampleHistogram['x'], 51198);
-    EXPECT_EQ(state->sampleHistogram['y'], 1);
+    EXPECT_EQ(state->detection.sampleHistogram['x'], 51198);
+    EXPECT_EQ(state->detection.sampleHistogram['y'], 1);
 }
 
 TEST(DetectText, ControlBytesCostSpacingAndDoubleTheHitsNeeded) {
@@ -176,7 +176,7 @@ TEST(DetectText, FixedLengthRecordsOfBinaryDataSetTheRecordPeriod) {
     Detected binary = detect(*state, records("\x01\x02\x03\x04"));
     EXPECT_EQ(binary.options, 192);
     EXPECT_EQ(binary.recordPeriod, 64);
-    EXPECT_EQ(state->chosenDictionary, 0);  // the choice stands
+    EXPECT_EQ(state->detection.chosenDictionary, 0);  // the choice stands
 
     Detected text = detect(*state, records("\t\t\t\t"));
     EXPECT_EQ(text.options, 1220);  // the dots follow spaces and dots
@@ -194,7 +194,7 @@ TEST(DetectText, EqualScoresTieBy32BitFloat) {
         detect(*state, repeat("alpha ", 40));
         // 100/3 held as a float lies below the score, so each later one wins;
         // 50 and 25 are exact, so the first stays.
-        EXPECT_EQ(state->chosenDictionary, dictionaries == 3 ? 2 : 0);
+        EXPECT_EQ(state->detection.chosenDictionary, dictionaries == 3 ? 2 : 0);
     }
 }
 
@@ -221,10 +221,10 @@ TEST(DetectText, AShortDictionaryNeedsItsThresholds) {
         SCOPED_TRACE(c.what);
         auto state = searched(dir);
         detect(*state, padded(repeat("sss ", c.shortHits) + repeat("mmm ", c.mainHits), c.size));
-        EXPECT_EQ(state->chosenShortDictionary, c.chosenShort);
-        EXPECT_EQ(state->previousShortDictionary, c.chosenShort);
-        EXPECT_EQ(state->shortSuffixLength, c.chosenShort >= 0 ? 1 : 0);
-        EXPECT_EQ(state->chosenDictionary, c.mainHits > 0 ? 0 : -1);
+        EXPECT_EQ(state->detection.chosenShortDictionary, c.chosenShort);
+        EXPECT_EQ(state->detection.previousShortDictionary, c.chosenShort);
+        EXPECT_EQ(state->detection.shortSuffixLength, c.chosenShort >= 0 ? 1 : 0);
+        EXPECT_EQ(state->detection.chosenDictionary, c.mainHits > 0 ? 0 : -1);
     }
 }
 
@@ -236,13 +236,13 @@ TEST(DetectText, TheShortDictionaryOfThePreviousFileIsFavoured) {
     const std::string second = padded(repeat("sss ", 10) + repeat("ttt ", 12), 400);
     auto state = searched(dir);
     detect(*state, first);
-    EXPECT_EQ(state->chosenShortDictionary, 0);
+    EXPECT_EQ(state->detection.chosenShortDictionary, 0);
     detect(*state, second);
-    EXPECT_EQ(state->chosenShortDictionary, 0);  // 10 × 150 beats 12 × 100
+    EXPECT_EQ(state->detection.chosenShortDictionary, 0);  // 10 × 150 beats 12 × 100
 
     auto fresh = searched(dir);
     detect(*fresh, second);
-    EXPECT_EQ(fresh->chosenShortDictionary, 1);
+    EXPECT_EQ(fresh->detection.chosenShortDictionary, 1);
 }
 
 TEST(DetectText, WordsEndAtAnyNonLetterAndJoinAcrossSamples) {
@@ -321,9 +321,9 @@ TEST(DetectText, ANegativeGapIsNotCounted) {
     const std::map<int, int64_t> expectedLastSeen = {{'\r', 7}, {'x', 9},  {'v', 12},
                                                      {'w', 11}, {'-', 15}, {'.', 16}};
     EXPECT_EQ(lastSeen, expectedLastSeen);
-    EXPECT_EQ(state->sampleHistogram['\r'], 4);
-    EXPECT_EQ(state->sampleHistogram['\n'], 0);
-    EXPECT_EQ(state->sampleHistogram['v'], 4);
+    EXPECT_EQ(state->detection.sampleHistogram['\r'], 4);
+    EXPECT_EQ(state->detection.sampleHistogram['\n'], 0);
+    EXPECT_EQ(state->detection.sampleHistogram['v'], 4);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(BuildByteClasses, WithoutCharsetLettersTheCodeBytesAre128To255) {
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto state = std::make_unique<WrtState>();
+        auto state = std::make_unique<TextDictionary>();
         state->textOptions = c.options;
         ASSERT_TRUE(buildByteClasses(*state));
         EXPECT_EQ(bytesWhere(state->isCodeByte), range(128, 255));
@@ -57,7 +57,7 @@ TEST(BuildByteClasses, WithoutCharsetLettersTheCodeBytesAre128To255) {
 }
 
 TEST(BuildByteClasses, LettersOfTheFilesPairAreNoCodeBytes) {
-    auto state = std::make_unique<WrtState>();
+    auto state = std::make_unique<TextDictionary>();
     // Pair 2: upper C0, C1; lower E0, E1. Pair 0 has other letters that must not matter.
     state->upperPosition[2][0xC0] = 1;
     state->upperPosition[2][0xC1] = 2;
@@ -94,7 +94,7 @@ TEST(BuildByteClasses, LettersOfTheFilesPairAreNoCodeBytes) {
 }
 
 TEST(BuildByteClasses, ARebuildLeavesNoStaleCodePositions) {
-    auto state = std::make_unique<WrtState>();
+    auto state = std::make_unique<TextDictionary>();
     state->textOptions = useDictionary;
     ASSERT_TRUE(buildByteClasses(*state));
     ASSERT_EQ(state->codeIndex[0xFF], 127);

@@ -14,7 +14,7 @@ using testing::builtInState;
 using testing::hexBytes;
 using testing::wordForm;
 
-std::unique_ptr<WrtState> loadedBuiltIn() {
+std::unique_ptr<testing::TextObjects> loadedBuiltIn() {
     auto state = builtInState();
     EXPECT_TRUE(loadDictionaries(*state, std::string("./temp_QORT_dict1.dic"), std::nullopt, true));
     return state;

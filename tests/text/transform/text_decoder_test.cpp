@@ -32,7 +32,7 @@ class TextDecoder : public ::testing::Test {
     }
 
     ScratchDirectory directory;
-    std::unique_ptr<WrtState> state = builtInState();
+    std::unique_ptr<testing::TextObjects> state = builtInState();
 };
 
 TEST_F(TextDecoder, BodiesReadBack) {

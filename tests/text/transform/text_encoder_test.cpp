@@ -36,7 +36,7 @@ class TextEncoder : public ::testing::Test {
     std::string form(const std::string& word) const { return wordForm(*state, word); }
 
     ScratchDirectory directory;
-    std::unique_ptr<WrtState> state;
+    std::unique_ptr<testing::TextObjects> state;
 };
 
 TEST_F(TextEncoder, HelloWorldStreamsByteForByte) {
@@ -53,8 +53,8 @@ TEST_F(TextEncoder, EmptyFileWithTheDictionaryGivenByHand) {
 
 TEST_F(TextEncoder, EmptyFileWithNoDictionaryChosenIs13Bytes) {
     state = builtInState(testing::detectorOptions);
-    state->chosenDictionary = -1;
-    state->mainSuffixLength = 0;
+    state->detection.chosenDictionary = -1;
+    state->detection.mainSuffixLength = 0;
     EXPECT_EQ(hexBytes(testing::encodeText(*state, "", directory.path())),
               "00 00 00 0D 5B 30 00 00 00 00 00 00 00");
 }
@@ -150,14 +150,14 @@ TEST_F(TextEncoder, FoldedUtf8IsOneCharacterAndOtherHighBytesRestartWithoutIt) {
     // A Latin-1 byte is no UTF-8: the stream is written again without foldUtf8.
     EXPECT_EQ(hexBytes(encode("\xE9", testing::detectorOptions)),
               "00 00 00 10 5B 20 00 00 01 31 06 E9 00 00 00 00");
-    EXPECT_EQ(state->textOptions & foldUtf8, 0);
+    EXPECT_EQ(state->dictionary.textOptions & foldUtf8, 0);
     EXPECT_EQ(hexBytes(bodyOf(encode("\xC3\xA9\xC3(", testing::detectorOptions))),
               "06 C3 06 A9 06 C3 28");
 }
 
 TEST_F(TextEncoder, MissingDictionaryLeavesTheStreamIncomplete) {
     state = builtInState(optionsWithoutUtf8);
-    state->dictionaryFiles = {{"temp_QORT_dict9.dic", "temp_qort_dict9.dic"}};
+    state->catalogue.dictionaryFiles = {{"temp_QORT_dict9.dic", "temp_qort_dict9.dic"}};
     std::string stream;
     std::string printed =
         testing::printedBy([&] { stream = testing::encodeText(*state, "the", directory.path()); });

@@ -30,7 +30,7 @@ TEST(TextFilterReading, CopiesItsStreamOutOfTheCoderAndLeavesTheRest) {
     coder.start(Decoding, archive);
     std::string decoded;
     std::string printed = printedBy([&] {
-        TextFilter filter(&coder, *state, directory.path());
+        TextFilter filter(&coder, state->work(), directory.path());
         for (size_t i = 0; i < text.size(); ++i) decoded += char(filter.decode());
         EXPECT_NE(filter.ownCopy, nullptr);
         EXPECT_EQ(filter.transformedFile, filter.ownCopy);

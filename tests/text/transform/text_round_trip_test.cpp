@@ -86,7 +86,7 @@ class TextRoundTrip : public ::testing::Test {
     }
 
     ScratchDirectory directory;
-    std::unique_ptr<WrtState> state;
+    std::unique_ptr<testing::TextObjects> state;
 };
 
 TEST_F(TextRoundTrip, RealAndMadeTextsComeBackWhole) {
@@ -144,12 +144,12 @@ TEST(TextRoundTripCharsets, FileInAnotherCodePageMatchesTheDictionaryWords) {
     directory.write("temp_QORT_dict2.dic",
                     testing::dictionaryText({"caf\xE9", "the", "\xE9t\xE9"}, charsets));
     auto state = builtInState(testing::optionsWithoutUtf8);
-    state->dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
-    state->sampleHistogram[0xB1] = 5;  // the detector saw pair 1's letters
+    state->catalogue.dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
+    state->detection.sampleHistogram[0xB1] = 5;  // the detector saw pair 1's letters
 
     const std::string text = "Caf\xB1 the \xB1t\xB1 \xE9t\xE9.";
     std::string stream = testing::encodeText(*state, text, directory.path());
-    ASSERT_EQ(state->secondCharset, 1);
+    ASSERT_EQ(state->dictionary.secondCharset, 1);
     // Header: pair 1; body: capital, café; the; été; then pair 0's own é,
     // which is no letter of pair 1 but a code byte, escaped.
     const std::string body = std::string("\x40\x80 \x81 \x82 ", 7) + "\x06\xE9t\x06\xE9.";
@@ -173,7 +173,7 @@ TEST(TextRoundTripCharsets, LongestWordOfTwoByteLettersInOneStep) {
     const std::string longWord(255, '\xE9');
     directory.write("temp_QORT_dict2.dic", testing::dictionaryText({longWord}, charsets));
     auto state = builtInState(testing::detectorOptions);
-    state->dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
+    state->catalogue.dictionaryFiles = {{"temp_QORT_dict2.dic", "temp_qort_dict2.dic"}};
 
     std::string lower;
     for (int i = 0; i < 255; ++i) lower += "\xC3\xA9";

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/text_objects.h"
 #include "text/dictionary/dictionary_source.h"
+#include "text/dictionary/text_dictionary.h"
 #include "text/dictionary/word_table.h"
-#include "text/dictionary/wrt_state.h"
 #include "text/transform/codewords.h"
 #include "text/transform/text_filter.h"
 
@@ -20,17 +21,18 @@ namespace zelko::testing {
 constexpr int32_t optionsWithoutUtf8 = 1228;
 constexpr int32_t detectorOptions = 1229;  // the same with foldUtf8
 
-// A fresh state whose built-in dictionary is the chosen main dictionary, as
-// the detector leaves it for an English text.
-inline std::unique_ptr<WrtState> builtInState(int32_t textOptions = detectorOptions) {
-    auto state = std::make_unique<WrtState>(builtInDictionaryEntry());
-    state->textOptions = textOptions;
-    state->dictionaryFiles = {{"temp_QORT_dict1.dic", "temp_qort_dict1.dic"}};
-    state->dictionaryCount = 1;
-    state->chosenDictionary = 0;
-    state->chosenShortDictionary = -1;
-    state->mainSuffixLength = 1;
-    state->shortSuffixLength = 0;
+// Fresh text objects whose built-in dictionary is the chosen main
+// dictionary, as the detector leaves them for an English text.
+inline std::unique_ptr<TextObjects> builtInState(int32_t textOptions = detectorOptions) {
+    auto state = std::make_unique<TextObjects>(builtInDictionaryEntry());
+    state->dictionary.textOptions = textOptions;
+    state->detection.textOptions = textOptions;
+    state->catalogue.dictionaryFiles = {{"temp_QORT_dict1.dic", "temp_qort_dict1.dic"}};
+    state->catalogue.dictionaryCount = 1;
+    state->detection.chosenDictionary = 0;
+    state->detection.chosenShortDictionary = -1;
+    state->detection.mainSuffixLength = 1;
+    state->detection.shortSuffixLength = 0;
     return state;
 }
 
@@ -42,9 +44,9 @@ inline std::string contentsOf(FILE* file) {
 }
 
 // The stream the encoder writes for text.
-inline std::string encodeText(WrtState& state, const std::string& text,
+inline std::string encodeText(TextObjects& state, const std::string& text,
                               const std::string& directory) {
-    TextFilter filter(nullptr, state, directory);
+    TextFilter filter(nullptr, state.work(), directory);
     FILE* source = streamOf(text);
     filter.transformedFile = std::tmpfile();
     filter.encode(source, int32_t(text.size()));
@@ -63,9 +65,9 @@ struct Decoded {
 };
 
 // Calls decode calls times on a filter that reads stream as packFile does.
-inline Decoded decodeStream(WrtState& state, const std::string& stream, int64_t calls,
+inline Decoded decodeStream(TextObjects& state, const std::string& stream, int64_t calls,
                             const std::string& directory) {
-    TextFilter filter(nullptr, state, directory);
+    TextFilter filter(nullptr, state.work(), directory);
     filter.transformedFile = streamOf(stream);
     Decoded out;
     for (int64_t i = 0; i < calls; ++i) {
@@ -102,11 +104,11 @@ inline std::string streamWithBody(const std::string& body, int optionByte2 = 0x3
 
 // The body form of a lower-case word: its codeword when the dictionary has
 // it, else its letters.
-inline std::string wordForm(const WrtState& state, const std::string& word) {
+inline std::string wordForm(const TextDictionary& dictionary, const std::string& word) {
     int32_t n =
-        findWord(state, reinterpret_cast<const uint8_t*>(word.data()), int32_t(word.size()));
+        findWord(dictionary, reinterpret_cast<const uint8_t*>(word.data()), int32_t(word.size()));
     if (n == 0) return word;
-    Codeword code = codewordOf(state, n);
+    Codeword code = codewordOf(dictionary, n);
     return std::string(reinterpret_cast<const char*>(code.bytes), size_t(code.length));
 }
 

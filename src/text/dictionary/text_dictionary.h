@@ -1,14 +1,12 @@
-// WrtState: the one process-wide state of the word transform — word tables,
-// charset pairs, byte classes, the dictionary list with its probe words, and
-// the detector's results that the encoder and the file order read.
+// TextDictionary: the loaded dictionary of the word transform — word tables,
+// charset pairs and byte classes — with the options of the stream they were
+// loaded for. The encoder and decoder load into it; the dictionary search and
+// the detector read and write its charset tables too.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace zelko {
@@ -16,22 +14,7 @@ namespace zelko {
 constexpr int32_t maxWordNumber = 43600;
 constexpr int32_t wordHashSize = 1 << 21;
 constexpr int32_t charsetPairCount = 6;
-constexpr int32_t maxDictionaryFiles = 255;
 constexpr int32_t maxCharsetLetters = 255;  // positions 1..255; 0 means absent
-
-// A dictionary served from memory as if it lay in the program's directory
-// under name, unless a real file of that name lies there.
-struct MemoryDictionary {
-    std::string name;
-    const unsigned char* bytes = nullptr;
-    size_t size = 0;
-};
-
-// A dictionary file found by the search.
-struct DictionaryFile {
-    std::string diskName;  // as the directory spells it; used to open it
-    std::string name;      // lower-cased; decides short or main, gives the suffix
-};
 
 struct FreeDeleter {
     void operator()(void* block) const { std::free(block); }
@@ -39,14 +22,12 @@ struct FreeDeleter {
 template <class T>
 using HeapBlock = std::unique_ptr<T[], FreeDeleter>;
 
-struct WrtState {
-    WrtState();
-    explicit WrtState(MemoryDictionary builtIn);
-    ~WrtState();
-    WrtState(const WrtState&) = delete;
-    WrtState& operator=(const WrtState&) = delete;
+struct TextDictionary {
+    TextDictionary();
+    TextDictionary(const TextDictionary&) = delete;
+    TextDictionary& operator=(const TextDictionary&) = delete;
 
-    // Options of the transform (bits: text_options.h).
+    // Options of the stream being encoded or decoded (bits: text_options.h).
     int32_t textOptions = 0;
     int32_t partialMatchMinimum = 5;
 
@@ -75,33 +56,16 @@ struct WrtState {
     int32_t codeBytes[256] = {};
     int32_t codeIndex[256] = {};
     int32_t codeByteCount = 0;
-
-    // Dictionary search.
-    MemoryDictionary builtIn;  // the built-in entry of the directory searched; none when empty
-    std::vector<DictionaryFile> dictionaryFiles;
-    int32_t dictionaryCount = 0;
-    std::multimap<std::string, int32_t, std::less<>> probeWords;  // tag div 1500 = index
-    bool dictionaryLetter[256] = {};
-
-    // Results of the last detection (zero before the first, as the file
-    // order expects; previousShortDictionary starts at -1).
-    int32_t dictionaryHits[maxDictionaryFiles] = {};
-    int32_t sampleHistogram[256] = {};
-    int32_t chosenDictionary = 0;
-    int32_t chosenShortDictionary = 0;
-    int32_t previousShortDictionary = -1;
-    int32_t mainSuffixLength = 0;
-    int32_t shortSuffixLength = 0;
 };
 
 // Frees wordAt, wordLength and wordText; wordCount becomes 0.
-void releaseWords(WrtState& state);
+void releaseWords(TextDictionary& dictionary);
 
 // Sets wordHash, the four charset tables of every pair, their counts and
 // pairTable to zero.
-void clearLoadTables(WrtState& state);
+void clearLoadTables(TextDictionary& dictionary);
 
 // Sets the four charset tables of every pair to zero (counts kept).
-void clearCharsetTables(WrtState& state);
+void clearCharsetTables(TextDictionary& dictionary);
 
 }  // namespace zelko
