@@ -1,14 +1,16 @@
 // The command line and the archive's text part on arbitrary bytes: the
 // input split at NUL bytes is an argument vector; read by lines it is a
-// header line and a file list.
+// header line and a file list, and the text-part reader takes it apart.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/archive_header.h"
-#include "driver/command_line.h"
 #include "archive/list_line.h"
 #include "archive/read_line.h"
+#include "archive/text_part.h"
+#include "driver/command_line.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (std::optional<std::string> line = readLine(text)) {
         ListLine entry = parseListLine(*line);
         if (!addListedSize(entry.size, total)) break;
+    }
+    // The reader of the coming list command takes the same bytes apart.
+    std::rewind(text);
+    if (std::optional<TextPart> part = readTextPart(text)) {
+        int64_t listed = 0;
+        for (const TextPartMember& member : part->members)
+            if (member.size < 0 || !addListedSize(member.size, listed)) __builtin_trap();
+        if (part->complete && (part->dataStart <= 0 || part->dataStart > int64_t(size)))
+            __builtin_trap();
     }
     std::fclose(text);
     return 0;

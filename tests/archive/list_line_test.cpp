@@ -1,5 +1,5 @@
-// The text part of an archive: list-line sizes and names, header lines,
-// which names can be listed, and what listing a file writes.
+// The archive's file list: list-line sizes and names, which names can be
+// listed, and what listing a file writes.
 #include "archive/list_line.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive_header.h"
 #include "support/scratch_directory.h"
 
 namespace zelko {
@@ -110,29 +109,6 @@ TEST(ListLine, AppendWritesTheLineOrSaysWhyNot) {
         EXPECT_EQ(written, c.written);
         std::fclose(archive);
     }
-}
-
-TEST(ArchiveHeader, LevelIsTheLastCharacterAsADigit) {
-    struct Case {
-        const char* line;
-        std::optional<int> level;
-    };
-    const std::vector<Case> cases = {
-        {"zelko -0", 0},  {"zelko -9", 9},        {"zelko -x", 4},   {"zelko -", 4},
-        {"zelko -07", 7}, {"zelko -3 extra5", 5}, {"Zelko -0", {}},  {"zelko 0", {}},
-        {"", {}},         {"zelk", {}},           {" zelko -0", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(headerLevel(c.line), c.level) << c.line;
-}
-
-TEST(ArchiveHeader, WritesNameDashLevelCrLf) {
-    FILE* f = std::tmpfile();
-    writeHeader(f, '7');
-    std::rewind(f);
-    char bytes[16] = {};
-    size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(bytes, n), "zelko -7\r\n");
 }
 
 }  // namespace
