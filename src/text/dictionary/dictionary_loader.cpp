@@ -217,13 +217,8 @@ int64_t fileLength(FILE* file) {
 }
 
 int32_t readTrailerNumber(FILE* stream) {
-    if (fseeko(stream, -4, SEEK_END) != 0) return 0;
     uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = readByte(stream);
-        if (c == EOF) return 0;
-        value = value << 8 | uint32_t(c);
-    }
+    if (fseeko(stream, -4, SEEK_END) != 0 || !readBigEndian32(stream, value)) return 0;
     return int32_t(value);
 }
 
