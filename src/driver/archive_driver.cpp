@@ -24,6 +24,7 @@
 #include "coder/coder.h"
 #include "driver/file_operations.h"
 #include "driver/messages.h"
+#include "driver/name_expansion.h"
 #include "driver/report.h"
 #include "filters/filter_selection.h"
 #include "filters/filter_table.h"
@@ -71,6 +72,12 @@ class ArchiveRun {
         startModelRun(level);
         listPosition_ = ftello(archive_);
         findDataRegion();
+        if (!creating_ && !commandLine_.names.empty()) {
+            reportError(
+                "%s exists: comparing or extracting its files, not creating it; "
+                "the names after it are ignored\n",
+                name_.c_str());
+        }
         coder_.start(creating_ ? Encoding : Decoding, archive_);
         dataPosition_ = ftello(archive_);
 
@@ -109,8 +116,9 @@ class ArchiveRun {
         archive_ = newArchive_.stream();
         writeHeader(archive_, commandLine_.levelCharacter);
         int64_t total = 0;
-        for (const auto& entry :
-             orderForStorage(namesToStore(), catalogue_, dictionary_, detection_)) {
+        // An input left out, walked or listed, makes the run no full success.
+        std::vector<std::string> names = expandDirectories(namesToStore(), outcome_.anyFileFailed);
+        for (const auto& entry : orderForStorage(names, catalogue_, dictionary_, detection_)) {
             reportListing(appendListLine(archive_, name_, entry.second, total), entry.second);
         }
         writeEndOfText(archive_);
@@ -310,7 +318,7 @@ class ArchiveRun {
     const std::string& name_;
     int64_t startMs_;
     bool creating_ = false;
-    PendingFile newArchive_;  // a new archive until the run has written it whole
+    PendingFile newArchive_;   // a new archive until the run has written it whole
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
     ArithmeticCoder coder_;

@@ -32,7 +32,9 @@ TEST(Errors, CommandLine) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"-x", "a.zk"}, "Bad option -x (use -0 to -9)\n"},
+        {{"-q", "a.zk"}, "Bad option -q (use -0 to -9)\n"},
+        {{"--verbose", "a.zk"}, "Bad option -- (use -0 to -9)\n"},
+        {{"-xf", "a.zk"}, "Bad option -x (use -0 to -9)\n"},
         {{"-", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
         {{"-\x07", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
         {{"-\xe9", "a.zk"}, "Bad option -  (use -0 to -9)\n"},
@@ -101,11 +103,12 @@ TEST(Errors, FilesThatCannotBeListedAreLeftOut) {
     RunResult r =
         runZelko({"-0", "a.zk", "missing", "folder", "a.zk", "./a.zk", "bad\nname", "good.tar"},
                  {dir.path()});
-    // The rest is stored, but the run is no full success.
+    // The rest is stored, but the run is no full success. A directory is
+    // walked while the names are gathered, before any is listed.
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err,
+              "folder: directory without regular files, nothing stored\n"
               "missing: No such file or directory\n"
-              "folder: Is a directory\n"
               "a.zk: is the archive itself, left out\n"
               "./a.zk: is the archive itself, left out\n"
               "bad\nname: name holds a line break or byte 26, left out\n");
@@ -121,7 +124,7 @@ TEST(Errors, EveryInputLeftOutFailsTheRun) {
     };
     const std::vector<Case> cases = {
         {"missing", "missing", "missing: No such file or directory\n"},
-        {"directory", "folder", "folder: Is a directory\n"},
+        {"empty directory", "folder", "folder: directory without regular files, nothing stored\n"},
         {"FIFO", "fifo", "fifo: Invalid argument\n"},
         {"device", "/dev/zero", "/dev/zero: Invalid argument\n"},
         {"unlistable name", "bad\rname",
