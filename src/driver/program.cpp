@@ -1,5 +1,5 @@
-// The whole program behind main: parse the command line, write the built-in
-// dictionary, then create or read the archive.
+// The whole program behind main: parse the command line, then run a command,
+// or write the built-in dictionary and create or read the archive.
 #include "driver/program.h"
 
 #include <new>
@@ -7,6 +7,7 @@
 #include "driver/archive_driver.h"
 #include "driver/command_line.h"
 #include "driver/messages.h"
+#include "driver/read_commands.h"
 #include "model/primitives/aligned_array.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/built_in_dictionary.h"
@@ -26,8 +27,35 @@ int runProgram(int argc, const char* const* argv) {
         case CommandLine::MissingArchive:
             printUsage();
             return 1;
+        case CommandLine::BadCommand:
+            reportBadCommand(commandLine);
+            return 1;
         case CommandLine::Run:
             break;
+    }
+
+    // The commands leave nothing in the working directory but what they
+    // extract: decoding takes the built-in dictionary from memory.
+    try {
+        switch (commandLine.command) {
+            case CommandLine::Help:
+                printHelp();
+                return 0;
+            case CommandLine::Version:
+                printVersion();
+                return 0;
+            case CommandLine::List:
+                return runList(commandLine);
+            case CommandLine::Test:
+                return runTest(commandLine);
+            case CommandLine::Extract:
+            case CommandLine::StandardOutput:
+                return runExtract(commandLine);
+            case CommandLine::Archive:
+                break;
+        }
+    } catch (const RunFailure&) {
+        return 1;
     }
 
     // Every run past the option check leaves the built-in dictionary in the

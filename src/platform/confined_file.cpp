@@ -8,19 +8,21 @@
 
 namespace zelko {
 
-// The name must be free before anything is written: a file, a link or a
-// name too long to make is known before the member is decoded.
-static bool nameIsFree(int directoryFd, const std::string& leaf) {
+// The name must be free, or replaceable, before anything is written: a
+// file, a link or a name too long to make is known before the member is
+// decoded.
+static bool nameIsUsable(int directoryFd, const std::string& leaf, bool replace) {
     struct stat st;
     if (::fstatat(directoryFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
-        return false;
+        return replace;
     }
     return errno == ENOENT;
 }
 
-bool ConfinedNewFile::open(int rootFd, const std::string& name) {
-    if (parent_.walk(rootFd, name) && nameIsFree(parent_.fd(), parent_.leaf()) &&
+bool ConfinedNewFile::open(int rootFd, const std::string& name, bool replace) {
+    replace_ = replace;
+    if (parent_.walk(rootFd, name) && nameIsUsable(parent_.fd(), parent_.leaf(), replace) &&
         file_.open(parent_.fd(), parent_.leaf()))
         return true;
     int error = errno;
@@ -30,7 +32,7 @@ bool ConfinedNewFile::open(int rootFd, const std::string& name) {
 }
 
 bool ConfinedNewFile::commit() {
-    if (file_.commit()) return true;
+    if (file_.commit(replace_)) return true;
     int error = errno;
     discard();
     errno = error;

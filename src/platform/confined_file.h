@@ -19,14 +19,16 @@ class ConfinedNewFile {
     ConfinedNewFile& operator=(const ConfinedNewFile&) = delete;
 
     // Walks to name's directory from rootFd and makes the temporary file
-    // there. False with errno set; throughLink() tells a symbolic link on
-    // the path from other reasons.
-    bool open(int rootFd, const std::string& name);
+    // there; unless replace is set, an existing name fails at once (EEXIST).
+    // False with errno set; throughLink() tells a symbolic link on the path
+    // from other reasons.
+    bool open(int rootFd, const std::string& name, bool replace = false);
     bool throughLink() const { return parent_.throughLink(); }
     FILE* stream() const { return file_.stream(); }
 
-    // Gives the file its name, never replacing anything there (EEXIST).
-    // False with errno set, as by discard.
+    // Gives the file its name, never replacing anything there (EEXIST)
+    // unless opened to replace: then a file or link there is replaced, a
+    // link never followed. False with errno set, as by discard.
     bool commit();
     // Removes the temporary file and the directories made for it.
     void discard();
@@ -34,6 +36,7 @@ class ConfinedNewFile {
   private:
     ConfinedParent parent_;
     PendingFile file_;
+    bool replace_ = false;
 };
 
 }  // namespace zelko

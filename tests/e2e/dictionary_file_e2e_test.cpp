@@ -33,7 +33,7 @@ TEST(DictionaryFile, WrittenByEveryRunPastTheOptionCheck) {
 
 TEST(DictionaryFile, NotWrittenOnBadOptionOrUsage) {
     TempDir dir;
-    EXPECT_EQ(runZelko({"-x", "a.zk"}, {dir.path()}).exitCode, 1);
+    EXPECT_EQ(runZelko({"-q", "a.zk"}, {dir.path()}).exitCode, 1);
     EXPECT_EQ(runZelko({}, {dir.path()}).exitCode, 0);
     EXPECT_FALSE(dir.exists(kDictionary));
 }

@@ -88,6 +88,8 @@ class StreamDecoder {
         if (auto error =
                 loadStreamDictionaries(dictionary, builtIn, stream, directory, headerLength)) {
             std::printf("%s", loadErrorMessage(*error).c_str());
+            // Damaged dictionary fields are a damaged stream, not a missing file.
+            d.corrupted = error->kind == LoadError::CorruptHeader;
             return failOpening(false);
         }
 

@@ -34,6 +34,10 @@ class TextFilter : public Filter {
     // of the coder into ownCopy and reads it from there.
     int decode() override;
 
+    // True when decoding found the stream damaged ("File is corrupted!"), as
+    // against cut short or naming a dictionary that cannot be loaded.
+    bool streamDamaged() const { return decoder.corrupted; }
+
     FILE* ownCopy = nullptr;
     bool firstDecode = true;
 

@@ -1,0 +1,66 @@
+// Member-by-member decoding of a data region, as reading an archive does it,
+// with the outcome kept instead of printed.
+#include "driver/member_decoding.h"
+
+#include <memory>
+
+#include "archive/data_region.h"
+#include "driver/messages.h"
+#include "filters/filter_table.h"
+#include "model/model_state.h"
+#include "text/dictionary/dictionary_source.h"
+#include "text/transform/text_filter.h"
+
+namespace zelko {
+
+const char* outcomeText(MemberOutcome outcome) {
+    switch (outcome) {
+        case MemberOutcome::Whole:
+            return "ok";
+        case MemberOutcome::TextCorrupted:
+            return "corrupted text stream";
+        case MemberOutcome::TextNotRestored:
+            return "text form does not restore";
+        case MemberOutcome::X86NotRestored:
+            return "x86 form does not restore";
+        case MemberOutcome::NoTemporaryFile:
+            return "no temporary file for its text form";
+        case MemberOutcome::ArchiveEnded:
+            return "archive incomplete";
+    }
+    return "";
+}
+
+MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text)
+    : catalogue_{builtInDictionaryEntry()} {
+    fseeko(archive, text.dataStart, SEEK_SET);
+    startModelRun(text.level);
+    coder_.start(Decoding, archive);
+}
+
+MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* target) {
+    const int32_t size = int32_t(member.size);
+    const int type = getTypeByte(coder_);
+    std::unique_ptr<Filter> filter =
+        makeFilter(type, &coder_, TextWork{dictionary_, catalogue_, detection_});
+    for (int32_t i = 0; i < size && !filter->archiveEnded(); ++i) {
+        int c = filter->decode();
+        if (target != nullptr) writeByte(c & 255, target);
+        showProgress(i);
+    }
+    if (coder_.pastArchiveEnd()) return MemberOutcome::ArchiveEnded;
+    if (filter->temporaryFileError != 0) {
+        reportNoTemporaryFile(member.name, filter->temporaryFileError);
+        return MemberOutcome::NoTemporaryFile;
+    }
+    if (!filter->restoreFailed) return MemberOutcome::Whole;
+    if (type == FilterX86) return MemberOutcome::X86NotRestored;
+    // A dictionary that cannot be loaded has been named on standard error.
+    if (auto* text = dynamic_cast<const TextFilter*>(filter.get()))
+        return text->streamDamaged() ? MemberOutcome::TextCorrupted
+                                     : MemberOutcome::TextNotRestored;
+    // An unfiltered form fails only where the archive ends.
+    return MemberOutcome::ArchiveEnded;
+}
+
+}  // namespace zelko

@@ -1,0 +1,50 @@
+// Decoding the members of an archive one after another, for the commands that
+// test, extract or print them: each member's bytes go to a stream or nowhere,
+// and the outcome says whether it came back whole and, if not, why.
+#pragma once
+
+#include <cstdio>
+
+#include "archive/text_part.h"
+#include "coder/coder.h"
+#include "text/dictionary/dictionary_catalogue.h"
+#include "text/dictionary/text_detector.h"
+#include "text/dictionary/text_dictionary.h"
+
+namespace zelko {
+
+enum class MemberOutcome {
+    Whole,
+    TextCorrupted,    // the word-transformed stream is found damaged
+    TextNotRestored,  // it ends early, or a dictionary it names cannot be loaded
+    X86NotRestored,   // the x86 form ends early or does not fit its length
+    NoTemporaryFile,  // the text form found no room to be copied to
+    ArchiveEnded,     // the archive ends before the member does
+};
+
+// The words for an outcome on a member's line: "ok", or why not.
+const char* outcomeText(MemberOutcome outcome);
+
+// The data region of one open archive, decoded member by member in order.
+class MemberDecoder {
+  public:
+    // archive holds the complete text part; starts the model and the decoder
+    // at its data region.
+    MemberDecoder(FILE* archive, const TextPart& text);
+    MemberDecoder(const MemberDecoder&) = delete;
+    MemberDecoder& operator=(const MemberDecoder&) = delete;
+
+    // Decodes the next member, writing its bytes to target unless it is
+    // null. After ArchiveEnded no later member can be decoded. A temporary
+    // file that cannot be made is reported here, with its reason.
+    MemberOutcome decodeNext(const TextPartMember& member, FILE* target);
+
+  private:
+    ArithmeticCoder coder_;
+    // The text transform's objects for the run, as an archive run holds them.
+    DictionaryCatalogue catalogue_;
+    DetectionResult detection_;
+    TextDictionary dictionary_;
+};
+
+}  // namespace zelko
