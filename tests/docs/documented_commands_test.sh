@@ -51,6 +51,9 @@ blocks=$(cd "$work/blocks" && ls | sed "s/\.sh$//" | sort -n)
 [ -n "$blocks" ] || fail "no commands found for $mode"
 grep -qxF 'find docs -type f | zelko docs.zk' "$work"/blocks/*.sh ||
     fail "the example that stores docs/ is missing"
+for command in 'zelko -l ' 'zelko -t ' 'zelko -x ' 'zelko -c '; do
+    grep -qF "$command" "$work"/blocks/*.sh || fail "no example runs $command"
+done
 
 mkdir "$work/run" "$work/run/home"
 cp -R "$source_dir/docs" "$work/run/docs"
