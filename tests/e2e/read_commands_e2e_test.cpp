@@ -95,6 +95,13 @@ TEST_P(ReadCommands, ListShowsLevelMembersAndTotal) {
     RunResult cut = runZelko({"--list", "cut.zk"}, {dir.path()});
     EXPECT_EQ(cut.exitCode, 0);
     EXPECT_EQ(cut.out, expected);
+
+    // A text part without its byte 26 is an incomplete archive.
+    dir.write("half.zk", archive.substr(0, archive.find('\x1a')));
+    RunResult half = runZelko({"-l", "half.zk"}, {dir.path()});
+    EXPECT_EQ(half.exitCode, 1);
+    EXPECT_EQ(half.out, "");
+    EXPECT_EQ(half.err, "Archive half.zk is incomplete\n");
     EXPECT_FALSE(dir.exists(kDictionary));
 }
 
@@ -310,6 +317,21 @@ TEST(ReadCommandsDamage, TestAndStandardOutputNameADamagedMember) {
     dir.write("bad.zk", badText);
     RunResult corrupt = runZelko({"-c", "bad.zk", "docs/notes.txt"}, {dir.path()});
     EXPECT_NE(corrupt.err.find("File is corrupted!\n"), std::string::npos) << corrupt.err;
+}
+
+// At a coded level a changed byte changes every bit decoded after it; in
+// this archive the text member it falls in no longer decodes.
+TEST(ReadCommandsDamage, TestNamesADamagedTextMemberAtACodedLevel) {
+    TempDir dir;
+    Source source;
+    makeArchive(dir, source, "-4");
+    std::string archive = dir.read("a.zk");
+    archive[archive.find('\x1a') + 1 + 5] ^= 0x55;
+    dir.write("bad.zk", archive);
+    RunResult r = runZelko({"-t", "bad.zk"}, {dir.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\tdocs/notes.txt: corrupted text stream\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("File is corrupted!\n"), std::string::npos) << r.err;
 }
 
 TEST(ReadCommandsErrors, ArchivesThatCannotBeRead) {
