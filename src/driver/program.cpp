@@ -14,6 +14,41 @@
 
 namespace zelko {
 
+namespace {
+
+// A run that passed the command-line checks. The commands leave nothing in
+// the working directory but what they extract: decoding takes the built-in
+// dictionary from memory.
+int runCommand(const CommandLine& commandLine, int64_t startMs) {
+    switch (commandLine.command) {
+        case CommandLine::Help:
+            printHelp();
+            return 0;
+        case CommandLine::Version:
+            printVersion();
+            return 0;
+        case CommandLine::List:
+            return runList(commandLine);
+        case CommandLine::Test:
+            return runTest(commandLine);
+        case CommandLine::Extract:
+        case CommandLine::StandardOutput:
+            return runExtract(commandLine);
+        case CommandLine::Archive:
+            break;
+    }
+
+    // Every run past the option check leaves the built-in dictionary in the
+    // working directory, before the archive is touched. Nothing depends on
+    // the file, so a run that cannot write it goes on.
+    if (!writeBuiltInDictionary(kBuiltInDictionaryPath)) {
+        reportSystemError(kBuiltInDictionaryPath);
+    }
+    return runArchiver(commandLine, startMs);
+}
+
+}  // namespace
+
 int runProgram(int argc, const char* const* argv) {
     int64_t startMs = wallClockMilliseconds();
     CommandLine commandLine = parseCommandLine(argc, argv);
@@ -34,41 +69,10 @@ int runProgram(int argc, const char* const* argv) {
             break;
     }
 
-    // The commands leave nothing in the working directory but what they
-    // extract: decoding takes the built-in dictionary from memory.
-    try {
-        switch (commandLine.command) {
-            case CommandLine::Help:
-                printHelp();
-                return 0;
-            case CommandLine::Version:
-                printVersion();
-                return 0;
-            case CommandLine::List:
-                return runList(commandLine);
-            case CommandLine::Test:
-                return runTest(commandLine);
-            case CommandLine::Extract:
-            case CommandLine::StandardOutput:
-                return runExtract(commandLine);
-            case CommandLine::Archive:
-                break;
-        }
-    } catch (const RunFailure&) {
-        return 1;
-    }
-
-    // Every run past the option check leaves the built-in dictionary in the
-    // working directory, before the archive is touched. Nothing depends on
-    // the file, so a run that cannot write it goes on.
-    if (!writeBuiltInDictionary(kBuiltInDictionaryPath)) {
-        reportSystemError(kBuiltInDictionaryPath);
-    }
-
     // Whatever the run was making is taken away as the stack unwinds: the
     // new archive's temporary file, a member's temporary file.
     try {
-        return runArchiver(commandLine, startMs);
+        return runCommand(commandLine, startMs);
     } catch (const RunFailure&) {
         return 1;
     } catch (const OutOfMemory&) {

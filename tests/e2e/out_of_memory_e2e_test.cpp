@@ -60,5 +60,23 @@ TEST(OutOfMemory, ExtractionLeavesNoMember) {
     EXPECT_EQ(target.entries(), std::vector<std::string>{"temp_QORT_dict1.dic"});
 }
 
+TEST(OutOfMemory, CommandsThatDecodeEndWithTheMessage) {
+#ifdef ZELKO_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+    TempDir source;
+    source.write("y.tar", "stored bytes");
+    ASSERT_EQ(runZelko({"-6", "b.zk", "y.tar"}, {source.path()}).exitCode, 0);
+    for (const char* command : {"-t", "-x", "-c"}) {
+        TempDir target;
+        RunOptions limited{target.path()};
+        limited.memoryLimit = 300 * kMegabyte;
+        RunResult r = runZelko({command, source.file("b.zk")}, limited);
+        expectOutOfMemory(r);
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_TRUE(target.entries().empty()) << command;
+    }
+}
+
 }  // namespace
 }  // namespace zelko::test
