@@ -186,6 +186,8 @@ int runTest(const CommandLine& commandLine) {
         total += member.size;
         std::fprintf(out, "%" PRId64 "\t%s: %s\n", member.size, member.name.c_str(),
                      outcomeText(outcome));
+        // Each line as it is known, in order with the messages on standard error.
+        std::fflush(out);
     }
     if (failed == 0) {
         std::fprintf(out, "%zu files, %" PRId64 " bytes: all whole\n", text.members.size(), total);
