@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "coder/coder.h"
-#include "model/bit_context.h"
-#include "model/model_state.h"
-#include "model/primitives/lagged_xor_generator.h"
 
 namespace {
 
@@ -29,12 +26,6 @@ std::vector<unsigned char> readFile(const char* name) {
     for (int c; (c = std::getc(f)) != EOF;) bytes.push_back((unsigned char)c);
     std::fclose(f);
     return bytes;
-}
-
-void startRun(int level) {
-    zelko::modelState.reset();
-    zelko::bitContext.reset(level);
-    zelko::randomSource = zelko::LaggedXorGenerator();
 }
 
 // The kernel's figure for one of the process's memory lines, in KB.
@@ -79,27 +70,29 @@ int main(int argc, char** argv) {
         std::perror("tmpfile");
         return 1;
     }
-    startRun(level);
     Clock::time_point start = Clock::now();
-    zelko::ArithmeticCoder encoder;
-    encoder.start(zelko::Encoding, archive);
-    for (unsigned char c : data) encoder.putByte(c);
-    encoder.finish();
-    double encodeSeconds = secondsSince(start);
+    double encodeSeconds = 0;
+    {
+        zelko::CodingSession session(level);
+        zelko::ArithmeticCoder encoder;
+        encoder.start(session, zelko::Encoding, archive);
+        for (unsigned char c : data) encoder.putByte(c);
+        encoder.finish();
+        encodeSeconds = secondsSince(start);
+    }
     long codedBytes = std::ftell(archive);
 
     std::rewind(archive);
-    startRun(level);
     start = Clock::now();
+    zelko::CodingSession session(level);
     zelko::ArithmeticCoder decoder;
-    decoder.start(zelko::Decoding, archive);
+    decoder.start(session, zelko::Decoding, archive);
     size_t mismatches = 0;
     for (unsigned char c : data) mismatches += decoder.getByte() != c;
     double decodeSeconds = secondsSince(start);
     std::fclose(archive);
     long allocatedKb = statusKilobytes("VmPeak");
     long touchedKb = statusKilobytes("VmHWM");
-    zelko::modelState.reset();
 
     double kb = double(data.size()) / 1024.0;
     std::printf(

@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelko;
-    fuzz::freshProcessState();
     fuzz::ScratchDirectory scratch;
     scratch.write("temp_QORT_dictX.dic", data, size);
     scratch.write("temp_QORT_dict_shX.dic", data, size);

@@ -1,5 +1,5 @@
-// What the fuzz targets share: a fresh scratch directory per input, and the
-// process-wide state put back to how a program run finds it.
+// What the fuzz targets share: a fresh scratch directory per input, a stream
+// over bytes, and the decoding of a filtered form.
 #pragma once
 
 #include <stdlib.h>
@@ -11,14 +11,8 @@
 #include <string>
 
 #include "filters/filter.h"
-#include "model/model_state.h"
 
 namespace zelko::fuzz {
-
-// Everything a run of the program starts from: fresh models (at level 0,
-// until the run reads its own). The text transform's state belongs to
-// whoever runs it.
-inline void freshProcessState() { startModelRun(0); }
 
 // A new empty directory under the system's temporary directory, made the
 // working directory while the object lives, then removed with its contents.

@@ -6,7 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    zelko::fuzz::freshProcessState();
     {
         zelko::DictionaryCatalogue catalogue(zelko::builtInDictionaryEntry());
         zelko::TextDictionary dictionary;

@@ -25,7 +25,6 @@ std::string readAll(FILE* f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelko;
-    fuzz::freshProcessState();
     fuzz::ScratchDirectory scratch;
     DictionaryCatalogue catalogue(builtInDictionaryEntry());
     TextDictionary dictionary;
@@ -36,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FILE* archive = std::tmpfile();
     FILE* source = std::fopen("notes", "rb");
+    CodingSession writing(0);
     ArithmeticCoder writer;
-    writer.start(Encoding, archive);
+    writer.start(writing, Encoding, archive);
     const int type = chooseFilter("notes", catalogue, dictionary, detection).type;
     std::unique_ptr<Filter> filter = makeFilter(type, &writer, text);
     packFile(*filter, type, source, int32_t(size));
@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Read the stored file back through the filter of its type byte.
     std::rewind(archive);
+    CodingSession reading(0);
     ArithmeticCoder reader;
-    reader.start(Decoding, archive);
+    reader.start(reading, Decoding, archive);
     std::unique_ptr<Filter> unpacker = makeFilter(reader.getByte(), &reader, text);
     FILE* restored = std::tmpfile();
     if (unpackFile(*unpacker, restored, int32_t(size)) != UnpackOutcome::Extracted)

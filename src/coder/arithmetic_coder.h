@@ -5,36 +5,37 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "model/bit_context.h"
 #include "platform/byte_io.h"
 
 namespace zelko {
 
 enum CoderDirection { Encoding = 0, Decoding = 1 };
 
-// Predictor needs probabilityOfOne() -> 0..4095 and learn(), called once per
-// coded bit after bitContext.codedBit holds it. Tests plug in their own.
-template <class Predictor>
+// Session needs level() -> 0..9, probabilityOfOne() -> 0..4095 and
+// learn(bit), called once per coded bit with it. Tests plug in their own.
+template <class Session>
 class BasicArithmeticCoder {
   public:
-    // Starts coding at the archive's current position. A decoder at a coded
-    // level reads its first four bytes now; an encoder writes nothing.
-    void start(CoderDirection direction, FILE* archive) {
-        predictor_ = Predictor();
+    // Starts coding the session's stream at the archive's current position.
+    // A decoder at a coded level reads its first four bytes now; an encoder
+    // writes nothing. The session outlives the coding.
+    void start(Session& session, CoderDirection direction, FILE* archive) {
+        session_ = &session;
+        level_ = session.level();
         direction_ = direction;
         archive_ = archive;
         rangeLow_ = 0;
         rangeHigh_ = 0xffffffffu;
         codeWindow_ = 0;
         readsPastEnd_ = 0;
-        if (direction_ == Decoding && bitContext.level > 0) {
+        if (direction_ == Decoding && level_ > 0) {
             for (int i = 0; i < 4; ++i) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
         }
     }
 
     // Encoding: codes bit and returns it. Decoding: returns the decoded bit.
     int codeBit(int bit) {
-        uint32_t p = uint32_t(predictor_.probabilityOfOne());
+        uint32_t p = uint32_t(session_->probabilityOfOne());
         if (p < 2048) ++p;
         uint32_t range = rangeHigh_ - rangeLow_;
         uint32_t mid = rangeLow_ + (range >> 12) * p + (((range & 4095) * p) >> 12);
@@ -44,8 +45,7 @@ class BasicArithmeticCoder {
         } else {
             rangeLow_ = mid + 1;
         }
-        bitContext.codedBit = y;
-        predictor_.learn();
+        session_->learn(y);
         while (((rangeLow_ ^ rangeHigh_) & 0xff000000u) == 0) {
             if (direction_ == Encoding) writeByte(int(rangeHigh_ >> 24), archive_);
             rangeLow_ <<= 8;
@@ -57,7 +57,7 @@ class BasicArithmeticCoder {
 
     // Encoding only: the low 8 bits of c, most significant bit first.
     void putByte(int c) {
-        if (bitContext.level == 0) {
+        if (level_ == 0) {
             writeByte(c & 255, archive_);
             return;
         }
@@ -66,7 +66,7 @@ class BasicArithmeticCoder {
 
     // Decoding only: 0..255, or -1 at the end of the archive at level 0.
     int getByte() {
-        if (bitContext.level == 0) {
+        if (level_ == 0) {
             int c = readByte(archive_);
             if (c == EOF) {
                 ++readsPastEnd_;
@@ -81,11 +81,9 @@ class BasicArithmeticCoder {
 
     // Encoding at a coded level: the one final byte, the top of rangeLow.
     void finish() {
-        if (direction_ == Encoding && bitContext.level > 0)
-            writeByte(int(rangeLow_ >> 24), archive_);
+        if (direction_ == Encoding && level_ > 0) writeByte(int(rangeLow_ >> 24), archive_);
     }
 
-    Predictor& predictor() { return predictor_; }
     CoderDirection direction() const { return direction_; }
     uint32_t rangeLow() const { return rangeLow_; }
     uint32_t rangeHigh() const { return rangeHigh_; }
@@ -97,7 +95,7 @@ class BasicArithmeticCoder {
     // level more than 3 bytes, because the decoder reads 4 bytes at start and
     // one per byte the encoder shifted out, while the encoder adds just one
     // final byte, so a complete stream is always read 3 bytes past its end.
-    bool pastArchiveEnd() const { return readsPastEnd_ > (bitContext.level > 0 ? 3 : 0); }
+    bool pastArchiveEnd() const { return readsPastEnd_ > (level_ > 0 ? 3 : 0); }
 
   private:
     uint32_t nextArchiveByte() {
@@ -109,7 +107,8 @@ class BasicArithmeticCoder {
         return uint32_t(c);
     }
 
-    Predictor predictor_{};
+    Session* session_ = nullptr;
+    int32_t level_ = 0;
     CoderDirection direction_ = Encoding;
     FILE* archive_ = nullptr;
     uint32_t rangeLow_ = 0;

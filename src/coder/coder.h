@@ -1,11 +1,11 @@
-// The coder the program runs: the arithmetic coder driven by the bit predictor.
+// The coder the program runs: the arithmetic coder driven by a coding session.
 #pragma once
 
 #include "coder/arithmetic_coder.h"
-#include "model/bit_predictor.h"
+#include "model/coding_session.h"
 
 namespace zelko {
 
-using ArithmeticCoder = BasicArithmeticCoder<BitPredictor>;
+using ArithmeticCoder = BasicArithmeticCoder<CodingSession>;
 
 }  // namespace zelko

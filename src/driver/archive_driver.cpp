@@ -28,7 +28,6 @@
 #include "driver/report.h"
 #include "filters/filter_selection.h"
 #include "filters/filter_table.h"
-#include "model/model_state.h"
 #include "platform/byte_io.h"
 #include "platform/confined_file.h"
 #include "platform/file_opening.h"
@@ -68,8 +67,7 @@ class ArchiveRun {
         if (archive_ == nullptr && !creating_) failWithSystemError(name_);
         if (creating_) writeTextPart();
 
-        int level = checkHeader();
-        startModelRun(level);
+        session_ = std::make_unique<CodingSession>(checkHeader());
         listPosition_ = ftello(archive_);
         findDataRegion();
         if (!creating_ && !commandLine_.names.empty()) {
@@ -78,7 +76,7 @@ class ArchiveRun {
                 "the names after it are ignored\n",
                 name_.c_str());
         }
-        coder_.start(creating_ ? Encoding : Decoding, archive_);
+        coder_.start(*session_, creating_ ? Encoding : Decoding, archive_);
         dataPosition_ = ftello(archive_);
 
         processFileList();
@@ -321,6 +319,7 @@ class ArchiveRun {
     PendingFile newArchive_;   // a new archive until the run has written it whole
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
+    std::unique_ptr<CodingSession> session_;  // the run's one coded stream
     ArithmeticCoder coder_;
     // The text transform's objects for the whole run: the dictionaries found
     // beside the program, the latest detection and the loaded dictionary.

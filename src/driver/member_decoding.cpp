@@ -7,7 +7,6 @@
 #include "archive/data_region.h"
 #include "driver/messages.h"
 #include "filters/filter_table.h"
-#include "model/model_state.h"
 #include "text/dictionary/dictionary_source.h"
 #include "text/transform/text_filter.h"
 
@@ -32,10 +31,9 @@ const char* outcomeText(MemberOutcome outcome) {
 }
 
 MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text)
-    : catalogue_{builtInDictionaryEntry()} {
+    : session_(text.level), catalogue_{builtInDictionaryEntry()} {
     fseeko(archive, text.dataStart, SEEK_SET);
-    startModelRun(text.level);
-    coder_.start(Decoding, archive);
+    coder_.start(session_, Decoding, archive);
 }
 
 MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* target) {

@@ -28,8 +28,8 @@ const char* outcomeText(MemberOutcome outcome);
 // The data region of one open archive, decoded member by member in order.
 class MemberDecoder {
   public:
-    // archive holds the complete text part; starts the model and the decoder
-    // at its data region.
+    // archive holds the complete text part; starts a coding session at its
+    // level and the decoder at its data region.
     MemberDecoder(FILE* archive, const TextPart& text);
     MemberDecoder(const MemberDecoder&) = delete;
     MemberDecoder& operator=(const MemberDecoder&) = delete;
@@ -40,6 +40,7 @@ class MemberDecoder {
     MemberOutcome decodeNext(const TextPartMember& member, FILE* target);
 
   private:
+    CodingSession session_;
     ArithmeticCoder coder_;
     // The text transform's objects for the run, as an archive run holds them.
     DictionaryCatalogue catalogue_;

@@ -1,20 +1,13 @@
-// The process-wide bit context and its reset for a new run.
+// A bit context's start state for a run at one level.
 #include "model/bit_context.h"
+
+#include "model/level_sizes.h"
 
 namespace zelko {
 
-BitContext bitContext;
-
-void BitContext::reset(int newLevel) {
-    codedBit = 0;
-    partialByte = 1;
-    bitPosition = 0;
-    lastBytes = 0;
-    bytesCoded = 0;
-    level = newLevel;
-    memUnit = 65536 << newLevel;
-    historyBuffer.create(memUnit * 8);
-    historyMask = uint32_t(memUnit) * 8 - 1;
-}
+BitContext::BitContext(int newLevel)
+    : level(newLevel),
+      historyBuffer(levelSizes(newLevel).historyBytes),
+      historyMask(uint32_t(levelSizes(newLevel).historyBytes) - 1) {}
 
 }  // namespace zelko

@@ -1,5 +1,5 @@
-// The shared bit context: which bit of which byte comes next, the bytes
-// before it, and the history buffer of every byte coded in the run.
+// The bit context of one coded stream: which bit of which byte comes next,
+// the bytes before it, and the history buffer of every byte coded so far.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,19 @@
 namespace zelko {
 
 struct BitContext {
-    int32_t codedBit = 0;     // the bit just coded; written only by the coder
+    int32_t codedBit = 0;     // the bit just coded; written only by the session
     int32_t partialByte = 1;  // bits of the current byte behind a leading 1
     int32_t bitPosition = 0;  // bits of the current byte already coded, 0..7
     uint32_t lastBytes = 0;   // last four complete bytes, newest in bits 0..7
     int32_t bytesCoded = 0;   // complete bytes coded in the run (wraps as 32-bit)
-    int32_t level = 4;        // compression level 0..9
-    int32_t memUnit = 65536 << 4;
-    AlignedArray<uint8_t> historyBuffer;  // 8 * memUnit bytes once sized
+    int32_t level = 0;        // compression level 0..9
+    AlignedArray<uint8_t> historyBuffer;
     uint32_t historyMask = 0;
 
-    // Back to the start state for a run at this level, with a fresh
-    // zero-filled history buffer of 2^(19 + level) bytes.
-    void reset(int newLevel);
+    BitContext() = default;
+    // The start state of a run at this level, with a zero-filled history
+    // buffer of the level's size.
+    explicit BitContext(int level);
 
     // Called once after every coded bit, before any model runs.
     void advance() {
@@ -42,10 +42,5 @@ struct BitContext {
     // The byte at stream position x (any 32-bit value), as the buffer holds it.
     int bufferAt(uint32_t x) const { return historyBuffer[x & historyMask]; }
 };
-
-// The one bit context of the process.
-extern BitContext bitContext;
-
-inline void advanceBitContext() { bitContext.advance(); }
 
 }  // namespace zelko

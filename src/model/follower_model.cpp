@@ -3,14 +3,15 @@
 // and pair as contexts.
 #include "model/follower_model.h"
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 
 namespace zelko {
 
-FollowerModel::FollowerModel() : map_(4 * bitContext.memUnit, kContexts) {}
+FollowerModel::FollowerModel(const BitContext& bc, LaggedXorGenerator& random)
+    : bc_(bc), map_(levelSizes(bc.level).followerMapBytes, kContexts, random) {}
 
 void FollowerModel::registerContexts() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     uint32_t b1 = uint32_t(bc.byteBack(1));
     uint32_t b2 = uint32_t(bc.byteBack(2));
     uint32_t b3 = uint32_t(bc.byteBack(3));
@@ -29,7 +30,7 @@ void FollowerModel::registerContexts() {
 }
 
 void FollowerModel::predict(LogitMixer& mixer) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     map_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 

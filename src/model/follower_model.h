@@ -15,13 +15,14 @@ class LogitMixer;
 class FollowerModel {
   public:
     static constexpr int kContexts = 5;
+    static constexpr int kInputs = 6 * kContexts;
 
-    // Sized from bitContext.memUnit.
-    FollowerModel();
+    // Sized for the context's level; reads the context every bit.
+    FollowerModel(const BitContext& bc, LaggedXorGenerator& random);
 
-    // Registers the contexts at bit position 0 and adds 30 inputs every bit.
+    // Registers the contexts at bit position 0 and adds kInputs inputs every bit.
     void step(LogitMixer& mixer) {
-        if (bitContext.bitPosition == 0) registerContexts();
+        if (bc_.bitPosition == 0) registerContexts();
         predict(mixer);
     }
 
@@ -35,6 +36,7 @@ class FollowerModel {
     HashedHistoryMap& map() { return map_; }
 
   private:
+    const BitContext& bc_;
     HashedHistoryMap map_;
     uint32_t byteFollowers_[256] = {};    // last four followers, newest in bits 0..7
     uint16_t pairFollowers_[65536] = {};  // last two followers of (older << 8 | newer)

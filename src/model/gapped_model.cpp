@@ -2,15 +2,17 @@
 // bytes, each in its own map.
 #include "model/gapped_model.h"
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 
 namespace zelko {
 
-GappedModel::GappedModel()
-    : pairMap_(8 * bitContext.memUnit, 11), singleByteMap_(bitContext.memUnit, 8) {}
+GappedModel::GappedModel(const BitContext& bc, LaggedXorGenerator& random)
+    : bc_(bc),
+      pairMap_(levelSizes(bc.level).gappedPairMapBytes, kPairContexts, random),
+      singleByteMap_(levelSizes(bc.level).singleByteMapBytes, kSingleByteContexts, random) {}
 
 void GappedModel::registerContexts() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     uint32_t l = bc.lastBytes;
     auto back = [&bc](int i) { return uint32_t(bc.byteBack(i)); };
     pairMap_.setContext(l & 16711935u);
@@ -28,7 +30,7 @@ void GappedModel::registerContexts() {
 }
 
 void GappedModel::predict(LogitMixer& mixer) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     int c1 = bc.byteBack(1);
     pairMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);
     singleByteMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);

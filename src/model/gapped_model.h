@@ -11,12 +11,16 @@ class LogitMixer;
 
 class GappedModel {
   public:
-    // Sized from bitContext.memUnit.
-    GappedModel();
+    static constexpr int kPairContexts = 11;
+    static constexpr int kSingleByteContexts = 8;
+    static constexpr int kInputs = 6 * (kPairContexts + kSingleByteContexts);
 
-    // Registers the contexts at bit position 0 and adds 114 inputs every bit.
+    // Sized for the context's level; reads the context every bit.
+    GappedModel(const BitContext& bc, LaggedXorGenerator& random);
+
+    // Registers the contexts at bit position 0 and adds kInputs inputs every bit.
     void step(LogitMixer& mixer) {
-        if (bitContext.bitPosition == 0) registerContexts();
+        if (bc_.bitPosition == 0) registerContexts();
         predict(mixer);
     }
 
@@ -29,6 +33,7 @@ class GappedModel {
     HashedHistoryMap& singleByteMap() { return singleByteMap_; }
 
   private:
+    const BitContext& bc_;
     HashedHistoryMap pairMap_;        // 11 gapped and masked contexts
     HashedHistoryMap singleByteMap_;  // the last eight bytes, one context each
 };

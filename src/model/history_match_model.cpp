@@ -4,17 +4,19 @@
 
 #include <algorithm>
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 #include "model/primitives/logit_mixer.h"
 #include "model/primitives/numeric_tables.h"
 
 namespace zelko {
 
-HistoryMatchModel::HistoryMatchModel()
-    : matchTable_(2 * bitContext.memUnit), hashMask_(2 * uint32_t(bitContext.memUnit) - 1) {}
+HistoryMatchModel::HistoryMatchModel(const BitContext& bc)
+    : bc_(bc),
+      matchTable_(levelSizes(bc.level).matchTableEntries),
+      hashMask_(uint32_t(levelSizes(bc.level).matchTableEntries) - 1) {}
 
 void HistoryMatchModel::findOrContinue() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     uint32_t p = uint32_t(bc.bytesCoded);
     matchHash_ = hashAfter(bc.byteBack(1));
     if (matchLength_ > 0) {
@@ -38,7 +40,7 @@ void HistoryMatchModel::findOrContinue() {
 }
 
 int HistoryMatchModel::step(LogitMixer& mixer) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     int b = bc.bitPosition;
     if (b == 0) findOrContinue();
     if (matchLength_ > kMaxLength) matchLength_ = kMaxLength;

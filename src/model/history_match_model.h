@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/bit_context.h"
 #include "model/primitives/aligned_array.h"
 
 namespace zelko {
@@ -12,10 +13,12 @@ class LogitMixer;
 
 class HistoryMatchModel {
   public:
-    // Sized from bitContext.memUnit.
-    HistoryMatchModel();
+    static constexpr int kInputs = 2;
 
-    // Adds two inputs for the next bit; returns the match length recorded at
+    // Sized for the context's level; reads the context every bit.
+    explicit HistoryMatchModel(const BitContext& bc);
+
+    // Adds kInputs inputs for the next bit; returns the match length recorded at
     // the last byte boundary.
     int step(LogitMixer& mixer);
 
@@ -43,6 +46,7 @@ class HistoryMatchModel {
     uint32_t hashAfter(int c1) const { return (matchHash_ * 7976u + uint32_t(c1) + 1) & hashMask_; }
     void findOrContinue();
 
+    const BitContext& bc_;
     AlignedArray<int32_t> matchTable_;  // bytesCoded when each hash was last seen
     uint32_t hashMask_;
     uint32_t matchHash_ = 0;

@@ -5,32 +5,37 @@
 
 #include <algorithm>
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 
 namespace zelko {
 
 namespace {
 
-// Room in each weight set for the inputs one bit gathers: 60 below level 4
-// and 390 from it, each padded to a multiple of 8, then rounded up to whole
-// 64-byte lines so that every set starts a line of its own. Sets of 512, room
-// enough for every level, would spread the weights levels 1 to 3 use over
-// eight times the memory. Only the layout depends on it, not a bit coded.
-int mixerInputs(int level) { return level >= 4 ? 416 : 64; }
+// Room in each weight set for the inputs one bit gathers at the level,
+// rounded up to whole 64-byte lines so that every set starts a line of its
+// own. Only the layout depends on it, not a bit coded.
+constexpr int mixerInputs(int level) {
+    int inputs = level >= 4 ? ModelEnsemble::kInputsFromLevel4 : ModelEnsemble::kInputsBelowLevel4;
+    return (inputs + 31) & ~31;
+}
+static_assert(mixerInputs(1) == 64 && mixerInputs(4) == 416, "weight sets keep their layout");
 
 }  // namespace
 
-ModelEnsemble::ModelEnsemble()
-    : mainMap_(32 * bitContext.memUnit, 9),
-      runTables_{ByteRunTable(bitContext.memUnit / 4), ByteRunTable(bitContext.memUnit / 4),
-                 ByteRunTable(bitContext.memUnit / 4)},
+ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random)
+    : bc_(bc),
+      mainMap_(levelSizes(bc.level).mainMapBytes, kMainContexts, random),
+      runTables_{ByteRunTable(levelSizes(bc.level).runTableEntries),
+                 ByteRunTable(levelSizes(bc.level).runTableEntries),
+                 ByteRunTable(levelSizes(bc.level).runTableEntries)},
       runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
-      mixer_(mixerInputs(bitContext.level), 9744, 7, 128) {
-    if (bitContext.level >= 4) {
-        gapped_ = std::make_unique<GappedModel>();
-        recurrence_ = std::make_unique<RecurrenceModel>();
-        wordLine_ = std::make_unique<WordLineModel>();
-        follower_ = std::make_unique<FollowerModel>();
+      mixer_(mixerInputs(bc.level), 9744, 7, 128),
+      matchModel_(bc) {
+    if (bc.level >= 4) {
+        gapped_ = std::make_unique<GappedModel>(bc, random);
+        recurrence_ = std::make_unique<RecurrenceModel>(bc, random);
+        wordLine_ = std::make_unique<WordLineModel>(bc, random);
+        follower_ = std::make_unique<FollowerModel>(bc, random);
     }
 }
 
@@ -38,8 +43,8 @@ namespace {
 
 // The orders of the main map's contexts in the order they are registered,
 // and of the run tables' contexts.
-constexpr int kMainOrders[9] = {0, 1, 2, 3, 4, 5, 6, 8, 14};
-constexpr int kRunOrders[3] = {7, 10, 12};
+constexpr int kMainOrders[ModelEnsemble::kMainContexts] = {0, 1, 2, 3, 4, 5, 6, 8, 14};
+constexpr int kRunOrders[ModelEnsemble::kRunTables] = {7, 10, 12};
 
 }  // namespace
 
@@ -63,7 +68,7 @@ constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
 }  // namespace
 
 void ModelEnsemble::selectWeightSets(int knownContexts) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     int c0 = bc.partialByte;
     int b = bc.bitPosition;
     int c1 = foldSeparators(bc.byteBack(1));
@@ -105,10 +110,10 @@ void ModelEnsemble::prefetchNextByteProbes(int c0) const {
 }
 
 int ModelEnsemble::predictNext() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     int b = bc.bitPosition;
     int c1 = bc.byteBack(1);
-    mixer_.trainWeights();
+    mixer_.trainWeights(bc.codedBit);
     mixer_.addInput(256);
     if (matchModel_.step(mixer_) > kLongMatch) {
         mixer_.selectWeightSet(0, 8);

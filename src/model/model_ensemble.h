@@ -22,9 +22,21 @@ inline int foldSeparators(int c) { return (c == 10 || c == 32) ? 16 : c; }
 
 class ModelEnsemble {
   public:
-    // Creates every table for bitContext.level and memUnit, in the order the
-    // models first run; members are released in the reverse order.
-    ModelEnsemble();
+    // Creates every table for the context's level, in the order the models
+    // first run; members are released in the reverse order. The models read
+    // bc every bit and draw from random.
+    ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random);
+
+    // The main map's contexts and the run tables.
+    static constexpr int kMainContexts = 9;
+    static constexpr int kRunTables = 3;
+    // The inputs one bit gathers: the constant one, the match model's, the
+    // main map's and the run tables', and from level 4 the other models'.
+    static constexpr int kInputsBelowLevel4 =
+        1 + HistoryMatchModel::kInputs + 6 * kMainContexts + kRunTables;
+    static constexpr int kInputsFromLevel4 = kInputsBelowLevel4 + GappedModel::kInputs +
+                                             RecurrenceModel::kInputs + WordLineModel::kInputs +
+                                             FollowerModel::kInputs;
 
     // Called once per bit after the bit context has advanced: the models
     // learn codedBit and predict the next bit, 0..4095.
@@ -51,9 +63,10 @@ class ModelEnsemble {
     void prefetchNextByteProbes(int c0) const;
     void selectWeightSets(int knownContexts);
 
+    const BitContext& bc_;
     HashedHistoryMap mainMap_;
-    ByteRunTable runTables_[3];
-    int32_t runEntry_[3];
+    ByteRunTable runTables_[kRunTables];
+    int32_t runEntry_[kRunTables];
     LogitMixer mixer_;
     HistoryMatchModel matchModel_;
     std::unique_ptr<GappedModel> gapped_;

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 #include "model/primitives/numeric_tables.h"
 
 namespace zelko {
 
-// Fixed at 1024 buckets whatever the level.
-RecurrenceModel::RecurrenceModel() : map_(65536, kContexts) {}
+RecurrenceModel::RecurrenceModel(const BitContext& bc, LaggedXorGenerator& random)
+    : bc_(bc), map_(levelSizes(bc.level).recurrenceMapBytes, kContexts, random) {}
 
 uint32_t RecurrenceModel::scaledDistance(uint32_t d) {
     if (d >= 16777216u) return uint32_t(scaledLog(int(d >> 16))) + 256;
@@ -19,7 +19,7 @@ uint32_t RecurrenceModel::scaledDistance(uint32_t d) {
 }
 
 void RecurrenceModel::registerContexts() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     int b1 = bc.byteBack(1);
     uint32_t p = uint32_t(bc.bytesCoded);
     uint32_t b2 = uint32_t(bc.byteBack(2));
@@ -37,7 +37,7 @@ void RecurrenceModel::registerContexts() {
 }
 
 void RecurrenceModel::predict(LogitMixer& mixer) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     map_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 

@@ -16,12 +16,14 @@ class LogitMixer;
 class RecurrenceModel {
   public:
     static constexpr int kContexts = 6;
+    static constexpr int kInputs = 6 * kContexts;
 
-    RecurrenceModel();
+    // Sized for the context's level; reads the context every bit.
+    RecurrenceModel(const BitContext& bc, LaggedXorGenerator& random);
 
-    // Registers the contexts at bit position 0 and adds 36 inputs every bit.
+    // Registers the contexts at bit position 0 and adds kInputs inputs every bit.
     void step(LogitMixer& mixer) {
-        if (bitContext.bitPosition == 0) registerContexts();
+        if (bc_.bitPosition == 0) registerContexts();
         predict(mixer);
     }
 
@@ -39,6 +41,7 @@ class RecurrenceModel {
     HashedHistoryMap& map() { return map_; }
 
   private:
+    const BitContext& bc_;
     HashedHistoryMap map_;
     int32_t lastSeen_[256] = {};        // bytesCoded after each byte value's last occurrence
     int32_t lastPairSeen_[65536] = {};  // the same for each pair of last two bytes

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-#include "model/bit_context.h"
+#include "model/level_sizes.h"
 
 namespace zelko {
 
-WordLineModel::WordLineModel() : map_(32 * bitContext.memUnit, kContexts) {}
+WordLineModel::WordLineModel(const BitContext& bc, LaggedXorGenerator& random)
+    : bc_(bc), map_(levelSizes(bc.level).wordLineMapBytes, kContexts, random) {}
 
 void WordLineModel::registerContexts() {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     uint32_t b1 = uint32_t(bc.byteBack(1));
     int l = foldCase(int(b1));
     uint32_t* w = wordHashes_;
@@ -78,7 +79,7 @@ void WordLineModel::registerContexts() {
 }
 
 void WordLineModel::predict(LogitMixer& mixer) {
-    const BitContext& bc = bitContext;
+    const BitContext& bc = bc_;
     map_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 

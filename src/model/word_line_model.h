@@ -16,13 +16,14 @@ class LogitMixer;
 class WordLineModel {
   public:
     static constexpr int kContexts = 25;
+    static constexpr int kInputs = 6 * kContexts;
 
-    // Sized from bitContext.memUnit.
-    WordLineModel();
+    // Sized for the context's level; reads the context every bit.
+    WordLineModel(const BitContext& bc, LaggedXorGenerator& random);
 
-    // Registers the contexts at bit position 0 and adds 150 inputs every bit.
+    // Registers the contexts at bit position 0 and adds kInputs inputs every bit.
     void step(LogitMixer& mixer) {
-        if (bitContext.bitPosition == 0) registerContexts();
+        if (bc_.bitPosition == 0) registerContexts();
         predict(mixer);
     }
 
@@ -43,6 +44,7 @@ class WordLineModel {
     HashedHistoryMap& map() { return map_; }
 
   private:
+    const BitContext& bc_;
     HashedHistoryMap map_;
     uint32_t wordHashes_[5] = {};  // the word in progress, then the previous four
     uint32_t textHash_ = 0;

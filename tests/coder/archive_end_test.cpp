@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "coder/coder.h"
-#include "model/model_state.h"
 
 namespace zelko {
 namespace {
@@ -16,10 +15,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes encode(int level, const Bytes& data) {
-    startModelRun(level);
     FILE* f = std::tmpfile();
+    CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(Encoding, f);
+    coder.start(session, Encoding, f);
     for (uint8_t c : data) coder.putByte(c);
     coder.finish();
     std::rewind(f);
@@ -37,12 +36,12 @@ struct Decoded {
 
 // Decodes count bytes of the stream's first keep bytes.
 Decoded decode(int level, const Bytes& stream, size_t keep, size_t count) {
-    startModelRun(level);
     FILE* f = std::tmpfile();
     std::fwrite(stream.data(), 1, keep, f);
     std::rewind(f);
+    CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(Decoding, f);
+    coder.start(session, Decoding, f);
     Decoded d;
     for (size_t i = 0; i < count; ++i) {
         if (i + 1 == count) d.pastEndBeforeLastByte = coder.readsPastEnd();
@@ -91,7 +90,6 @@ TEST(ArchiveEnd, CompleteStreamsAreReadExactlyThreeBytesPastTheirEnd) {
             EXPECT_LE(d.pastEndBeforeLastByte, 3) << n;
         }
     }
-    modelState.reset();
 }
 
 // A stream missing bytes at its end that still decodes to its input took the
@@ -113,7 +111,6 @@ TEST(ArchiveEnd, TruncatedStreamsThatDecodeAsBeforeAreNoticed) {
         }
     }
     EXPECT_GT(noticed, 0);
-    modelState.reset();
 }
 
 }  // namespace

@@ -10,10 +10,16 @@
 namespace zelko {
 namespace {
 
+// What every test session shares: the level it codes at, 1 unless set.
+struct TestSession {
+    int codedLevel = 1;
+    int level() const { return codedLevel; }
+};
+
 template <int P>
-struct ConstantPredictor {
+struct ConstantPredictor : TestSession {
     int probabilityOfOne() const { return P; }
-    void learn() {}
+    void learn(int) {}
 };
 
 std::vector<int> readAll(FILE* f) {
@@ -32,24 +38,23 @@ FILE* fileWith(const std::vector<int>& bytes) {
 }
 
 // Answers a fixed list of probabilities, one per bit, then 2048.
-struct ScriptedPredictor {
+struct ScriptedPredictor : TestSession {
     const std::vector<int>* script = nullptr;
     size_t next = 0;
     int probabilityOfOne() const {
         return script && next < script->size() ? (*script)[next] : 2048;
     }
-    void learn() { ++next; }
+    void learn(int) { ++next; }
 };
 
 // Adapts a 16-bit probability per (previous byte, partial byte) and keeps its
 // own bit context, so it sees the same bits when encoding and decoding.
-struct AdaptivePredictor {
+struct AdaptivePredictor : TestSession {
     std::vector<uint16_t> table = std::vector<uint16_t>(65536, 32768);
     int partial = 1;
     int previous = 0;
     int probabilityOfOne() const { return table[previous << 8 | partial] >> 4; }
-    void learn() {
-        int bit = bitContext.codedBit;
+    void learn(int bit) {
         uint16_t& e = table[previous << 8 | partial];
         e = uint16_t(bit ? e + ((65535 - e) >> 4) : e - (e >> 4));
         partial = partial * 2 + bit;
@@ -60,16 +65,11 @@ struct AdaptivePredictor {
     }
 };
 
-class CodedLevel : public ::testing::Test {
-  protected:
-    void SetUp() override { bitContext.level = 1; }
-    void TearDown() override { bitContext.level = 4; }
-};
-
-TEST_F(CodedLevel, PredictorAnsweringZeroStillCodesAOne) {
+TEST(ArithmeticCoder, PredictorAnsweringZeroStillCodesAOne) {
     FILE* f = std::tmpfile();
+    ConstantPredictor<0> coderSession;
     BasicArithmeticCoder<ConstantPredictor<0>> coder;
-    coder.start(Encoding, f);
+    coder.start(coderSession, Encoding, f);
     // p becomes 1: a 1 keeps [0, 0xfffff], whose top byte 0 is final at once.
     EXPECT_EQ(coder.codeBit(1), 1);
     EXPECT_EQ(coder.rangeLow(), 0u);
@@ -80,8 +80,9 @@ TEST_F(CodedLevel, PredictorAnsweringZeroStillCodesAOne) {
     coder.finish();
 
     std::rewind(f);
+    ConstantPredictor<0> decoderSession;
     BasicArithmeticCoder<ConstantPredictor<0>> decoder;
-    decoder.start(Decoding, f);
+    decoder.start(decoderSession, Decoding, f);
     EXPECT_EQ(decoder.codeBit(0), 1);
     EXPECT_EQ(decoder.getByte(), 0xff);
     EXPECT_EQ(decoder.getByte(), 0x00);
@@ -91,7 +92,7 @@ TEST_F(CodedLevel, PredictorAnsweringZeroStillCodesAOne) {
 
 // Four bits narrow the interval to [0x7fffffff, 0x80000000]; the fifth makes
 // both bounds equal, so all four bytes go out at once and the full range returns.
-TEST_F(CodedLevel, EqualBoundsShiftOutFourBytes) {
+TEST(ArithmeticCoder, EqualBoundsShiftOutFourBytes) {
     const std::vector<int> script = {2046, 1, 4094, 7, 2048};
     const struct {
         int lastBit;
@@ -100,9 +101,11 @@ TEST_F(CodedLevel, EqualBoundsShiftOutFourBytes) {
     for (const auto& c : cases) {
         const int bits[] = {0, 1, 0, 1, c.lastBit};
         FILE* f = std::tmpfile();
+        ScriptedPredictor coderSession;
+        coderSession.script = &script;
         BasicArithmeticCoder<ScriptedPredictor> coder;
-        coder.start(Encoding, f);
-        coder.predictor().script = &script;
+        coder.start(coderSession, Encoding, f);
+
         for (int i = 0; i < 4; ++i) coder.codeBit(bits[i]);
         EXPECT_EQ(coder.rangeLow(), 0x7fffffffu);
         EXPECT_EQ(coder.rangeHigh(), 0x80000000u);
@@ -115,18 +118,21 @@ TEST_F(CodedLevel, EqualBoundsShiftOutFourBytes) {
         EXPECT_EQ(readAll(f), c.bytes) << "last bit " << c.lastBit;
 
         std::rewind(f);
+        ScriptedPredictor decoderSession;
+        decoderSession.script = &script;
         BasicArithmeticCoder<ScriptedPredictor> decoder;
-        decoder.start(Decoding, f);
-        decoder.predictor().script = &script;
+        decoder.start(decoderSession, Decoding, f);
+
         for (int bit : bits) EXPECT_EQ(decoder.codeBit(0), bit);
         std::fclose(f);
     }
 }
 
-TEST_F(CodedLevel, NoBitsGiveTheSingleByteZero) {
+TEST(ArithmeticCoder, NoBitsGiveTheSingleByteZero) {
     FILE* f = std::tmpfile();
+    ConstantPredictor<2048> coderSession;
     BasicArithmeticCoder<ConstantPredictor<2048>> coder;
-    coder.start(Encoding, f);
+    coder.start(coderSession, Encoding, f);
     coder.finish();
     EXPECT_EQ(readAll(f), std::vector<int>{0x00});
     std::fclose(f);
@@ -134,7 +140,7 @@ TEST_F(CodedLevel, NoBitsGiveTheSingleByteZero) {
 
 // With probability one half each decoded byte is the complement of the
 // archive byte; the missing bytes of a short region read as 255.
-TEST_F(CodedLevel, ShortRegionIsFilledWith255) {
+TEST(ArithmeticCoder, ShortRegionIsFilledWith255) {
     const struct {
         std::vector<int> region;
         int pastEnd;
@@ -146,8 +152,9 @@ TEST_F(CodedLevel, ShortRegionIsFilledWith255) {
     };
     for (const auto& c : cases) {
         FILE* f = fileWith(c.region);
+        ConstantPredictor<2048> decoderSession;
         BasicArithmeticCoder<ConstantPredictor<2048>> decoder;
-        decoder.start(Decoding, f);
+        decoder.start(decoderSession, Decoding, f);
         EXPECT_EQ(decoder.readsPastEnd(), c.pastEnd) << c.region.size() << " bytes";
         for (int expected : c.decoded)
             EXPECT_EQ(decoder.getByte(), expected) << c.region.size() << " bytes";
@@ -155,7 +162,7 @@ TEST_F(CodedLevel, ShortRegionIsFilledWith255) {
     }
 }
 
-TEST_F(CodedLevel, AdaptiveRoundTripOverHundredsOfKilobytes) {
+TEST(ArithmeticCoder, AdaptiveRoundTripOverHundredsOfKilobytes) {
     // Text-like words, long runs and stretches of noise.
     std::mt19937 rng(7);
     std::vector<int> data;
@@ -175,8 +182,9 @@ TEST_F(CodedLevel, AdaptiveRoundTripOverHundredsOfKilobytes) {
     }
 
     FILE* f = std::tmpfile();
+    AdaptivePredictor coderSession;
     BasicArithmeticCoder<AdaptivePredictor> coder;
-    coder.start(Encoding, f);
+    coder.start(coderSession, Encoding, f);
     for (int c : data) coder.putByte(c);
     coder.finish();
     long packed = std::ftell(f);
@@ -184,51 +192,55 @@ TEST_F(CodedLevel, AdaptiveRoundTripOverHundredsOfKilobytes) {
         << "the predictor should have learnt the text and runs";
 
     std::rewind(f);
+    AdaptivePredictor decoderSession;
     BasicArithmeticCoder<AdaptivePredictor> decoder;
-    decoder.start(Decoding, f);
+    decoder.start(decoderSession, Decoding, f);
     for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(decoder.getByte(), data[i]) << "byte " << i;
     std::fclose(f);
 }
 
 TEST(ArithmeticCoder, HalfPredictorEmitsComplementOfEachByte) {
-    bitContext.level = 1;
     FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
+    ConstantPredictor<2048> coderSession;
     BasicArithmeticCoder<ConstantPredictor<2048>> coder;
-    coder.start(Encoding, f);
+    coder.start(coderSession, Encoding, f);
     coder.putByte(0x00);
     coder.putByte(0x41);
     coder.finish();
     EXPECT_EQ(readAll(f), (std::vector<int>{0xFF, 0xBE, 0x00}));
 
     std::rewind(f);
+    ConstantPredictor<2048> decoderSession;
     BasicArithmeticCoder<ConstantPredictor<2048>> decoder;
-    decoder.start(Decoding, f);
+    decoder.start(decoderSession, Decoding, f);
     EXPECT_EQ(decoder.getByte(), 0x00);
     EXPECT_EQ(decoder.getByte(), 0x41);
     std::fclose(f);
 }
 
 TEST(ArithmeticCoder, LevelZeroMovesRawBytes) {
-    bitContext.level = 0;
     FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
+    ConstantPredictor<2048> coderSession;
+    coderSession.codedLevel = 0;
     BasicArithmeticCoder<ConstantPredictor<2048>> coder;
-    coder.start(Encoding, f);
+    coder.start(coderSession, Encoding, f);
     coder.putByte(-1);
     coder.putByte(7);
     coder.finish();
     EXPECT_EQ(readAll(f), (std::vector<int>{255, 7}));
 
     std::rewind(f);
+    ConstantPredictor<2048> decoderSession;
+    decoderSession.codedLevel = 0;
     BasicArithmeticCoder<ConstantPredictor<2048>> decoder;
-    decoder.start(Decoding, f);
+    decoder.start(decoderSession, Decoding, f);
     EXPECT_EQ(decoder.getByte(), 255);
     EXPECT_EQ(decoder.getByte(), 7);
     EXPECT_EQ(decoder.getByte(), -1);
     EXPECT_EQ(decoder.readsPastEnd(), 1);
     std::fclose(f);
-    bitContext.level = 4;
 }
 
 }  // namespace

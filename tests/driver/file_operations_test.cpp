@@ -33,20 +33,15 @@ std::string contentOf(FILE* f) {
 // A level-0 data region in a temporary file, written or read by a coder.
 class LevelZeroRegion : public testing::Test {
   protected:
-    void SetUp() override {
-        bitContext.level = 0;
-        archive_ = std::tmpfile();
-    }
-    void TearDown() override {
-        std::fclose(archive_);
-        bitContext.level = 4;
-    }
+    void SetUp() override { archive_ = std::tmpfile(); }
+    void TearDown() override { std::fclose(archive_); }
     void startReading(const std::string& region) {
         std::fwrite(region.data(), 1, region.size(), archive_);
         std::rewind(archive_);
-        coder_.start(Decoding, archive_);
+        coder_.start(session_, Decoding, archive_);
     }
     FILE* archive_ = nullptr;
+    CodingSession session_{0};
     ArithmeticCoder coder_;
 };
 
@@ -74,7 +69,7 @@ class XorFilter : public Filter {
 };
 
 TEST_F(LevelZeroRegion, PackFileStoresTypeZeroAsIs) {
-    coder_.start(Encoding, archive_);
+    coder_.start(session_, Encoding, archive_);
     DefaultFilter filter(&coder_);
     FILE* source = fileHolding("abc");
     CaptureStdout();
@@ -97,7 +92,7 @@ TEST_F(LevelZeroRegion, PackFileNoticesASourceOfAnotherSize) {
     };
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
-        coder_.start(Encoding, region);
+        coder_.start(session_, Encoding, region);
         DefaultFilter filter(&coder_);
         FILE* source = fileHolding(c.bytes);
         EXPECT_FALSE(packFile(filter, FilterNone, source, c.listed).heldLength) << c.what;
@@ -119,7 +114,7 @@ TEST_F(LevelZeroRegion, PackFileStoresAVerifiedFormAfterItsTypeByte) {
     };
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
-        coder_.start(Encoding, region);
+        coder_.start(session_, Encoding, region);
         XorFilter filter(&coder_, XorFilter::None);
         FILE* source = fileHolding("ab");
         CaptureStdout();
@@ -146,7 +141,7 @@ TEST_F(LevelZeroRegion, PackFileFallsBackToTypeZeroWhenVerificationFails) {
     };
     for (const Case& c : cases) {
         FILE* region = std::tmpfile();
-        coder_.start(Encoding, region);
+        coder_.start(session_, Encoding, region);
         XorFilter filter(&coder_, c.fault);
         FILE* source = fileHolding("ab");
         CaptureStdout();
@@ -186,7 +181,7 @@ TEST_F(LevelZeroRegion, UnpackFileReportsWhatWasNotRestored) {
 
     // A target that cannot take the bytes (as a full disk) is not "extracted".
     std::rewind(archive_);
-    coder_.start(Decoding, archive_);
+    coder_.start(session_, Decoding, archive_);
     DefaultFilter filter(&coder_);
     FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
@@ -272,7 +267,7 @@ class HugeFormFilter : public Filter {
 };
 
 TEST_F(LevelZeroRegion, FormOfTwoGigabytesIsStoredUnfiltered) {
-    coder_.start(Encoding, archive_);
+    coder_.start(session_, Encoding, archive_);
     HugeFormFilter filter(&coder_);
     FILE* source = fileHolding("ab");
     CaptureStdout();

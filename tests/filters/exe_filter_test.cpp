@@ -250,18 +250,18 @@ TEST(ExeFilter, DecodesConsecutiveFormsFromTheCoder) {
         SCOPED_TRACE(level);
         FILE* archive = std::tmpfile();
         ASSERT_NE(archive, nullptr);
-        resetModels(level);
+        CodingSession writing(level);
         ArithmeticCoder writer;
-        writer.start(Encoding, archive);
+        writer.start(writing, Encoding, archive);
         for (const Bytes& file : files) {
             for (uint8_t b : encodeForm(file)) writer.putByte(b);
         }
         writer.finish();
 
         std::rewind(archive);
-        resetModels(level);  // the reader's models start as the writer's did
+        CodingSession reading(level);  // starts as the writer's did
         ArithmeticCoder reader;
-        reader.start(Decoding, archive);
+        reader.start(reading, Decoding, archive);
         for (const Bytes& file : files) {
             ExeFilter filter(&reader);
             std::vector<int> decoded;
@@ -295,13 +295,13 @@ TEST(ExeFilter, PackFileKeepsOnlyFormsThatVerify) {
     };
     for (const PackCase& c : cases) {
         SCOPED_TRACE(c.what);
-        bitContext.reset(0);
         FILE* archive = std::tmpfile();
         FILE* source = tmpfileHolding(c.source);
         ASSERT_NE(archive, nullptr);
         ASSERT_NE(source, nullptr);
+        CodingSession session(0);
         ArithmeticCoder coder;
-        coder.start(Encoding, archive);
+        coder.start(session, Encoding, archive);
         ExeFilter filter(&coder);
         testing::internal::CaptureStdout();
         const PackOutcome packed = packFile(filter, FilterX86, source, c.listed);

@@ -41,7 +41,6 @@ TEST(GoldenStream, CodedBytesAtLevelsOneAndFour) {
         EXPECT_EQ(coded.size(), g.codedSize) << g.name << " at level " << g.level;
         EXPECT_EQ(fingerprint(coded), g.fingerprint) << g.name << " at level " << g.level;
     }
-    modelState.reset();
 }
 
 }  // namespace

@@ -9,19 +9,16 @@
 namespace zelko {
 namespace {
 
-// Feeds bits to the real predictor as the coder would.
+// Feeds bits to a coding session as the coder would.
 struct PredictorDriver {
-    explicit PredictorDriver(int level) { resetModels(level); }
-    void bit(int y) {
-        bitContext.codedBit = y;
-        predictor.learn();
-    }
+    explicit PredictorDriver(int level) : session(level) {}
+    void bit(int y) { session.learn(y); }
     void byte(int c) {
         for (int i = 7; i >= 0; --i) bit((c >> i) & 1);
     }
-    ModelEnsemble& ensemble() { return *modelState.ensemble; }
-    const LogitMixer& mixer() { return modelState.ensemble->mixer(); }
-    BitPredictor predictor;
+    ModelEnsemble& ensemble() { return *session.ensemble(); }
+    const LogitMixer& mixer() { return session.ensemble()->mixer(); }
+    CodingSession session;
 };
 
 TEST(ModelEnsemble, FirstByteGetsOnlyTheConstantInput) {

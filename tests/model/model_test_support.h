@@ -1,16 +1,16 @@
-// Helpers for model tests: fresh process-wide model state, and coding byte
-// streams through the real predictor to and from a temporary file.
+// Helpers for model tests: coding byte streams through a fresh coding session
+// to and from a temporary file, and running one model on its own.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "coder/coder.h"
 #include "model/bit_context.h"
-#include "model/model_state.h"
 #include "model/primitives/hashed_history_map.h"
 #include "model/primitives/lagged_xor_generator.h"
 #include "model/primitives/logit_mixer.h"
@@ -18,10 +18,6 @@
 namespace zelko {
 
 using Bytes = std::vector<uint8_t>;
-
-// Everything a run starts from: no model tables, a fresh bit context and
-// history buffer for the level, and the random source at its seed.
-inline void resetModels(int level) { startModelRun(level); }
 
 inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -32,13 +28,13 @@ inline Bytes readWhole(FILE* f) {
     return bytes;
 }
 
-// Codes the bytes as one stream at the level, from fresh state.
+// Codes the bytes as one stream at the level, in a session of its own.
 inline Bytes encodeStream(int level, const Bytes& data) {
-    resetModels(level);
     FILE* f = std::tmpfile();
     if (f == nullptr) return {};
+    CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(Encoding, f);
+    coder.start(session, Encoding, f);
     for (uint8_t c : data) coder.putByte(c);
     coder.finish();
     Bytes archive = readWhole(f);
@@ -46,15 +42,15 @@ inline Bytes encodeStream(int level, const Bytes& data) {
     return archive;
 }
 
-// Decodes count bytes of a stream coded at the level, from fresh state.
+// Decodes count bytes of a stream coded at the level, in a session of its own.
 inline Bytes decodeStream(int level, const Bytes& archive, size_t count) {
-    resetModels(level);
     FILE* f = std::tmpfile();
     if (f == nullptr) return {};
     if (!archive.empty()) std::fwrite(archive.data(), 1, archive.size(), f);
     std::rewind(f);
+    CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(Decoding, f);
+    coder.start(session, Decoding, f);
     Bytes data;
     data.reserve(count);
     for (size_t i = 0; i < count; ++i) data.push_back(uint8_t(coder.getByte()));
@@ -69,23 +65,35 @@ inline uint64_t fingerprint(const Bytes& bytes) {
     return h;
 }
 
+// Builds a model on a bit context and random source, whichever it reads.
+template <class Model>
+Model makeModel(const BitContext& bc, LaggedXorGenerator& random) {
+    if constexpr (std::is_constructible_v<Model, const BitContext&, LaggedXorGenerator&>) {
+        return Model(bc, random);
+    } else {
+        return Model(bc);
+    }
+}
+
 // Runs one context model on its own, bit by bit, the way the ensemble does:
 // the bit context advances, then the model steps. Keeps the inputs of the
 // last step and what it returned.
 template <class Model>
 class ModelDriver {
-    int level_;  // first, so that the state is fresh before the model is built
+    // First, so that they exist before the model is built on them.
+    BitContext context_;
+    LaggedXorGenerator random_;
 
   public:
-    explicit ModelDriver(int level) : level_((resetModels(level), level)) {}
+    explicit ModelDriver(int level) : context_(level), model(makeModel<Model>(context_, random_)) {}
 
     void bit(int y) {
-        bitContext.codedBit = y;
-        bitContext.advance();
+        context_.codedBit = y;
+        context_.advance();
         stepModel();
         inputs_.assign(mixer_.inputCount(), 0);
         for (int i = 0; i < mixer_.inputCount(); ++i) inputs_[i] = mixer_.input(i);
-        mixer_.trainWeights();  // nothing selected: only clears the inputs
+        mixer_.trainWeights(y);  // nothing selected: only clears the inputs
     }
     void byte(int c) {
         for (int i = 7; i >= 0; --i) bit((c >> i) & 1);
@@ -95,7 +103,7 @@ class ModelDriver {
     }
     // Continues as if `coded` bytes had gone before (the history buffer
     // keeps zeros), to run across the sign change of the 32-bit counter.
-    void startAt(uint32_t coded) { bitContext.bytesCoded = int32_t(coded); }
+    void startAt(uint32_t coded) { context_.bytesCoded = int32_t(coded); }
 
     Model model;
     int input(int i) const { return inputs_[i]; }
@@ -119,7 +127,8 @@ class ModelDriver {
 
 // What setContext makes of hash h registered at index i.
 inline uint32_t scrambledContext(uint32_t h, int i) {
-    HashedHistoryMap scratch(64, i + 1);
+    LaggedXorGenerator random;
+    HashedHistoryMap scratch(64, i + 1, random);
     for (int k = 0; k < i; ++k) scratch.setContext(0);
     scratch.setContext(h);
     return scratch.contextHash(i);

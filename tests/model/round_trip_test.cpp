@@ -1,5 +1,5 @@
 // Round trips through the coder and the real predictor at every level, with
-// fresh model state for each direction: whatever the models do, decoding
+// a fresh coding session for each direction: whatever the models do, decoding
 // must see the same probabilities as encoding.
 #include <gtest/gtest.h>
 
@@ -52,13 +52,11 @@ TEST(RoundTrip, EveryKindOfInputAtEveryLevel) {
         std::unique_ptr<test::LargeLevelLock> lock;
         if (test::isLargeLevel(level)) lock = std::make_unique<test::LargeLevelLock>();
         for (const Input& input : inputs) expectRoundTrip(level, input);
-        modelState.reset();
     }
 }
 
 TEST(RoundTrip, ArchiveWithNoFilesIsTheSingleFinalByte) {
     for (int level = 1; level <= 9; ++level) EXPECT_EQ(encodeStream(level, {}), Bytes{0}) << level;
-    modelState.reset();
 }
 
 // Heavy (about a minute): megabytes of the machine's text and machine code
@@ -67,7 +65,6 @@ TEST(RoundTripHeavy, FewMegabytesOfRealFiles) {
     Input files{"real files", archiveStream(realFiles(2 * 1024 * 1024))};
     ASSERT_GT(files.stream.size(), 2097152u + 4096);
     expectRoundTrip(1, files);
-    modelState.reset();
 }
 
 }  // namespace

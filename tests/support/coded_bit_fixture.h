@@ -1,17 +1,14 @@
-// A test fixture that starts and leaves the shared codedBit at 0, for tests
-// of parts that learn from it.
+// A test fixture holding the coded bit that the parts under test learn, 0
+// until a test sets it.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include "model/bit_context.h"
 
 namespace zelko::testing {
 
 class CodedBitTest : public ::testing::Test {
   protected:
-    void SetUp() override { bitContext.codedBit = 0; }
-    void TearDown() override { bitContext.codedBit = 0; }
+    int codedBit = 0;
 };
 
 }  // namespace zelko::testing

@@ -13,10 +13,11 @@ extern const uint8_t bitHistoryTable[256][4];
 
 // A move into one of the top states (204 and above) stands only with a
 // probability that halves every eight states; otherwise the history lands
-// four states lower, with one less in its larger count.
-inline int settleTopState(int next) {
+// four states lower, with one less in its larger count. The draws come from
+// the coding session's random source.
+inline int settleTopState(int next, LaggedXorGenerator& random) {
     if (next >= 204) {
-        uint32_t r = nextRandom();
+        uint32_t r = random.next();
         int shift = (452 - next) >> 3;
         if ((r << shift) != 0) next -= 4;
     }
@@ -24,7 +25,9 @@ inline int settleTopState(int next) {
 }
 
 // The state after bit.
-inline int advanceHistory(int state, int bit) { return settleTopState(bitHistoryTable[state][bit]); }
+inline int advanceHistory(int state, int bit, LaggedXorGenerator& random) {
+    return settleTopState(bitHistoryTable[state][bit], random);
+}
 
 // One 16-bit probability of a 1 per state, started from the state's counts
 // and adapted toward every bit seen in that state.

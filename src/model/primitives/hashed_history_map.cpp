@@ -10,8 +10,9 @@
 
 namespace zelko {
 
-HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts)
+HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random)
     : contextCount_(contexts),
+      random_(random),
       buckets_(tableBytes / 64),
       statePointer_(contexts),
       slotStart_(contexts),
@@ -123,7 +124,7 @@ int HashedHistoryMap::predictBitReference(LogitMixer& mixer, int c0, int b, int 
     for (int i = 0; i < contextsSet_; ++i) {
         if (statePointer_[i] != kNone) {
             uint8_t& learned = bytes_[statePointer_[i]];
-            learned = uint8_t(advanceHistory(learned, y));
+            learned = uint8_t(advanceHistory(learned, y, random_));
         }
         moveStatePointer(i, c0, b, c1);
 

@@ -32,8 +32,9 @@ class HashedHistoryMap {
     // References into the bucket storage are byte offsets; this one is none.
     static constexpr uint32_t kNone = 0xffffffffu;
 
-    // tableBytes is a power of two, at least 64; contexts is fixed.
-    HashedHistoryMap(int32_t tableBytes, int contexts);
+    // tableBytes is a power of two, at least 64; contexts is fixed. The
+    // histories' top states draw from random, the coding session's source.
+    HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random);
 
     // Registers one of the byte's contexts; called exactly `contexts` times
     // at bit position 0, before predictBit.
@@ -119,6 +120,7 @@ class HashedHistoryMap {
     }
 
     int32_t contextCount_;
+    LaggedXorGenerator& random_;
     AlignedArray<HistoryBucket, 64> buckets_;
     AlignedArray<uint32_t> statePointer_;
     AlignedArray<uint32_t> slotStart_;

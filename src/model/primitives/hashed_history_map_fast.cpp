@@ -117,6 +117,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
     const uint32_t* const contextHash = contextHash_.data();
     HistoryProbabilityTable* const tables = tables_.get();
     const uint8_t* const nextState = walkTables.nextState[y];
+    LaggedXorGenerator& random = random_;
     int16_t* out = mixer.claimInputs(6 * contexts);
 
     // Within a slot the next state is one of its bytes 1..2 or 3..6.
@@ -125,7 +126,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 
     for (int i = 0; i < contexts; ++i) {
         uint32_t state = statePointer[i];
-        if (state != kNone) bytes[state] = uint8_t(settleTopState(nextState[bytes[state]]));
+        if (state != kNone) bytes[state] = uint8_t(settleTopState(nextState[bytes[state]], random));
 
         uint32_t run = runPointer[i];
         if (!kNewByte && !kNewSlot) {

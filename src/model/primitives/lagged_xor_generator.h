@@ -8,8 +8,7 @@ namespace zelko {
 
 class LaggedXorGenerator {
   public:
-    // Seeds the 64 words; constexpr so the process-wide generator is ready
-    // before any static initialiser could draw from it.
+    // Seeds the 64 words; a new generator always draws the same sequence.
     constexpr LaggedXorGenerator() : words_{}, step_(0) {
         words_[0] = 123456789u;
         words_[1] = 987654321u;
@@ -31,11 +30,5 @@ class LaggedXorGenerator {
     uint32_t words_[64];
     int32_t step_;
 };
-
-// The one generator of the process. Tests start over with
-// randomSource = LaggedXorGenerator().
-extern LaggedXorGenerator randomSource;
-
-inline uint32_t nextRandom() { return randomSource.next(); }
 
 }  // namespace zelko

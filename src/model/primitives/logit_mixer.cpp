@@ -2,7 +2,6 @@
 // their logits combined by a single-set final layer.
 #include "model/primitives/logit_mixer.h"
 
-#include "model/bit_context.h"
 #include "model/primitives/numeric_tables.h"
 
 namespace zelko {
@@ -24,7 +23,7 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
 int LogitMixer::mixOutput() {
     while (inputCount_ & 7) inputs_[inputCount_++] = 0;
     if (finalLayer_) {
-        finalLayer_->trainWeights();
+        finalLayer_->trainWeights(trainedBit_);
         // The dot products land in outputs_ and are squashed in place.
         dotProduct16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
                          outputs_.data());
@@ -40,8 +39,9 @@ int LogitMixer::mixOutput() {
     return outputs_[0];
 }
 
-void LogitMixer::trainWeights() {
-    int32_t err0 = bitContext.codedBit * 4096;
+void LogitMixer::trainWeights(int bit) {
+    trainedBit_ = bit;
+    int32_t err0 = bit * 4096;
     for (int32_t i = 0; i < selectedCount_; ++i) errors_[i] = (err0 - outputs_[i]) * 7;
     adjustWeights16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
                         errors_.data());

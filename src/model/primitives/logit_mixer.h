@@ -38,11 +38,13 @@ class LogitMixer {
     }
 
     // Pads the inputs to a multiple of 8 with zeros and returns the
-    // probability 0..4095 that the next bit is 1.
+    // probability 0..4095 that the next bit is 1. The final layer first
+    // learns the bit of the last trainWeights.
     int mixOutput();
 
-    // Trains every selected set on codedBit, then clears inputs and selections.
-    void trainWeights();
+    // Trains every selected set on the coded bit, then clears inputs and
+    // selections.
+    void trainWeights(int bit);
 
     int inputCapacity() const { return inputCapacity_; }
     int inputCount() const { return inputCount_; }
@@ -63,6 +65,7 @@ class LogitMixer {
     int32_t selectedCount_ = 0;
     int32_t base_ = 0;
     int32_t inputCount_ = 0;
+    int32_t trainedBit_ = 0;
     AlignedArray<int32_t> outputs_;
     std::unique_ptr<LogitMixer> finalLayer_;
 };

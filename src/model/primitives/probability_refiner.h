@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "model/bit_context.h"
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/numeric_tables.h"
 
@@ -12,19 +11,19 @@ namespace zelko {
 
 class ProbabilityRefiner {
   public:
+    // contexts is a power of two; a context cx stands for cx modulo contexts.
     explicit ProbabilityRefiner(int contexts);
 
-    // Learns codedBit on the two points the previous call read, whatever its
+    // Learns bit on the two points the previous call read, whatever its
     // context and rate, then reads context cx's curve at p's logit.
-    int refine(int p, int cx, int rate) {
-        int32_t bit = bitContext.codedBit;
+    int refine(int bit, int p, int cx, int rate) {
         int32_t target = bit * 65536 + bit * (1 << rate) - 2 * bit;
         uint16_t* point = points_.data() + index_;
         point[0] = uint16_t(point[0] + ((target - point[0]) >> rate));
         point[1] = uint16_t(point[1] + ((target - point[1]) >> rate));
 
         int s = logit(p);
-        index_ = ((s + 2048) >> 7) + cx * 33;
+        index_ = ((s + 2048) >> 7) + (cx & contextMask_) * 33;
         int w = s & 127;
         return (points_[index_] * (128 - w) + points_[index_ + 1] * w) >> 11;
     }
@@ -33,8 +32,9 @@ class ProbabilityRefiner {
     // that reads them; the plain build leaves it out. Only timing depends on it.
     void prefetchContext(int cx) const {
 #ifndef ZELKO_PLAIN
-        __builtin_prefetch(points_.data() + cx * 33, 1);
-        __builtin_prefetch(points_.data() + cx * 33 + 32, 1);
+        const uint16_t* row = points_.data() + (cx & contextMask_) * 33;
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + 32, 1);
 #else
         (void)cx;
 #endif
@@ -47,6 +47,7 @@ class ProbabilityRefiner {
   private:
     int32_t index_ = 0;
     int32_t contexts_;
+    int32_t contextMask_;
     int32_t size_;
     AlignedArray<uint16_t> points_;
 };

@@ -57,18 +57,18 @@ TEST(BitHistoryTable, FallBackStateHasOneLessInItsLargerCount) {
 }
 
 TEST(AdvanceHistory, FirstBitsFromTheEmptyState) {
-    randomSource = LaggedXorGenerator();
-    EXPECT_EQ(advanceHistory(0, 0), 1);
-    EXPECT_EQ(advanceHistory(0, 1), 2);
-    EXPECT_EQ(advanceHistory(1, 0), 3);
-    EXPECT_EQ(advanceHistory(2, 1), 6);
+    LaggedXorGenerator random;
+    EXPECT_EQ(advanceHistory(0, 0, random), 1);
+    EXPECT_EQ(advanceHistory(0, 1, random), 2);
+    EXPECT_EQ(advanceHistory(1, 0, random), 3);
+    EXPECT_EQ(advanceHistory(2, 1, random), 6);
 }
 
 // Every transition of the table, each tried many times: the result is the
 // table's state, or 4 lower when the move into a top state does not stand,
 // which is decided by the low (32 - shift) bits of the one draw it makes.
 TEST(AdvanceHistory, TopStatesHoldExactlyWhenTheDrawsLowBitsAreZero) {
-    randomSource = LaggedXorGenerator();
+    LaggedXorGenerator random;
     LaggedXorGenerator shadow;
     for (int round = 0; round < 200; ++round) {
         for (int s = 0; s < 253; ++s) {
@@ -80,12 +80,13 @@ TEST(AdvanceHistory, TopStatesHoldExactlyWhenTheDrawsLowBitsAreZero) {
                     uint32_t lowBits = shadow.next() & ((1u << kept) - 1);
                     if (lowBits != 0) expected = target - 4;
                 }
-                ASSERT_EQ(advanceHistory(s, bit), expected) << "state " << s << " bit " << bit;
+                ASSERT_EQ(advanceHistory(s, bit, random), expected)
+                    << "state " << s << " bit " << bit;
             }
         }
     }
     // No draw was made beyond those of the top states.
-    EXPECT_EQ(nextRandom(), shadow.next());
+    EXPECT_EQ(random.next(), shadow.next());
 }
 
 TEST(AdvanceHistory, HoldFrequenciesHalveEveryEightStates) {
@@ -94,12 +95,12 @@ TEST(AdvanceHistory, HoldFrequenciesHalveEveryEightStates) {
     };
     const Move moves[] = {{200, 1, 204, 2}, {201, 0, 205, 4},  {202, 0, 206, 4},
                           {209, 0, 213, 8}, {217, 0, 221, 16}, {241, 0, 245, 128}};
-    randomSource = LaggedXorGenerator();
+    LaggedXorGenerator random;
     const int draws = 1 << 17;
     for (const Move& m : moves) {
         int held = 0;
         for (int i = 0; i < draws; ++i) {
-            int next = advanceHistory(m.from, m.bit);
+            int next = advanceHistory(m.from, m.bit, random);
             ASSERT_TRUE(next == m.into || next == m.into - 4);
             held += next == m.into;
         }

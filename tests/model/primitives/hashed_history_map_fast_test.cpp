@@ -29,9 +29,9 @@ using Walk = int (HashedHistoryMap::*)(LogitMixer&, int, int, int, int);
 // Codes the bytes with one hash list per byte through the given walk.
 Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>>& hashes,
           const std::vector<uint8_t>& bytes) {
-    randomSource = LaggedXorGenerator();
+    LaggedXorGenerator random;
     const int contexts = int(hashes[0].size());
-    HashedHistoryMap map(tableBytes, contexts);
+    HashedHistoryMap map(tableBytes, contexts, random);
     LogitMixer mixer(contexts * 6, 1, 1, 0);
     Trace trace;
     int lastByte = 0;
@@ -42,14 +42,14 @@ Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>
             int c0 = (bytes[k] | 256) >> (8 - b);
             trace.counts.push_back((map.*walk)(mixer, c0, b, lastByte, lastBit));
             for (int i = 0; i < mixer.inputCount(); ++i) trace.inputs.push_back(int16_t(mixer.input(i)));
-            mixer.trainWeights();  // nothing selected: only clears the inputs
+            mixer.trainWeights(lastBit);  // nothing selected: only clears the inputs
             lastBit = (bytes[k] >> (7 - b)) & 1;
         }
         lastByte = bytes[k];
     }
     trace.table.resize(tableBytes);
     std::memcpy(trace.table.data(), &map.bucket(0), size_t(tableBytes));
-    for (int i = 0; i < 64; ++i) trace.draws.push_back(nextRandom());
+    for (int i = 0; i < 64; ++i) trace.draws.push_back(random.next());
     return trace;
 }
 
@@ -122,7 +122,8 @@ TEST(HashedHistoryMapFast, MatchesTheReferenceWhenTwoContextsShareASlot) {
     uint32_t second = 0;
     while ((HashedHistoryMap::scrambledHash(second, 1) >> 16) != firstCheck) ++second;
     {
-        HashedHistoryMap probe(64, 2);
+        LaggedXorGenerator random;
+        HashedHistoryMap probe(64, 2, random);
         probe.setContext(first);
         probe.setContext(second);
         ASSERT_EQ(probe.contextHash(0) >> 16, probe.contextHash(1) >> 16);

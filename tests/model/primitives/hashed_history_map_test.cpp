@@ -21,9 +21,7 @@ using Slot = std::array<int, 7>;
 class MapDriver {
   public:
     explicit MapDriver(int contexts, int32_t tableBytes = 65536)
-        : map(tableBytes, contexts), mixer_(contexts * 6, 1, 1, 0) {
-        randomSource = LaggedXorGenerator();
-    }
+        : map(tableBytes, contexts, random), mixer_(contexts * 6, 1, 1, 0) {}
 
     // Bit position 0: registers the contexts and predicts the first bit.
     int beginByte(const std::vector<uint32_t>& hashes) {
@@ -70,6 +68,7 @@ class MapDriver {
         return (map.contextHash(i) + uint32_t(c0)) & (map.bucketCount() - 1);
     }
 
+    LaggedXorGenerator random;
     HashedHistoryMap map;
     int lastCount = 0;
 
@@ -78,7 +77,7 @@ class MapDriver {
         int known = map.predictBit(mixer_, c0, b, lastByte_, lastBit_);
         inputs_.assign(mixer_.inputCount(), 0);
         for (int i = 0; i < mixer_.inputCount(); ++i) inputs_[i] = mixer_.input(i);
-        mixer_.trainWeights();  // nothing selected: only clears the inputs
+        mixer_.trainWeights(lastBit_);  // nothing selected: only clears the inputs
         return known;
     }
 
@@ -92,7 +91,8 @@ constexpr uint32_t kH = 0x12345678u;
 constexpr uint32_t kG = 0x0badf00du;
 
 TEST(HashedHistoryMap, SetContextScramblesByHashAndIndex) {
-    HashedHistoryMap map(4096, 2);
+    LaggedXorGenerator random;
+    HashedHistoryMap map(4096, 2, random);
     map.setContext(1);
     map.setContext(1);
     EXPECT_EQ(map.contextsSet(), 2);
@@ -234,7 +234,8 @@ TEST(HashedHistoryMap, FindSlotKeepsTheTwoRecentSlotsAndGivesUpTheWeakest) {
              Case{mixed, 0x15, 6, 5, 0x15, false},  // the newest slot: nothing changes
              Case{mixed, 0x15, 3, 2, 0x52, false},  // another match becomes the newest
          }) {
-        HashedHistoryMap map(4096, 1);
+        LaggedXorGenerator random;
+        HashedHistoryMap map(4096, 1, random);
         HistoryBucket& bucket = map.bucket(7);
         for (int j = 0; j < 7; ++j) {
             bucket.checks[j] = uint16_t(j + 1);
@@ -249,7 +250,8 @@ TEST(HashedHistoryMap, FindSlotKeepsTheTwoRecentSlotsAndGivesUpTheWeakest) {
 }
 
 TEST(HashedHistoryMap, FreshBucketGivesItsFirstNewContextSlotOne) {
-    HashedHistoryMap map(4096, 1);
+    LaggedXorGenerator random;
+    HashedHistoryMap map(4096, 1, random);
     EXPECT_EQ(map.findSlot(3, 0), HashedHistoryMap::slotOffset(3, 0));  // checksum 0 is found
     EXPECT_EQ(map.bucket(3).recency, 0);
     // Recency 0 protects slot 0 as both the newest and the one before.

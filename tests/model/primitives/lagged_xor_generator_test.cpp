@@ -37,13 +37,5 @@ TEST(LaggedXorGenerator, SixtyFourthDrawOverwritesWordZero) {
     EXPECT_EQ(expected, 3688706247u);
 }
 
-TEST(LaggedXorGenerator, ProcessSourceRestartsFromTheSeeds) {
-    randomSource = LaggedXorGenerator();
-    for (int i = 0; i < 10; ++i) nextRandom();
-    randomSource = LaggedXorGenerator();
-    LaggedXorGenerator fresh;
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(nextRandom(), fresh.next()) << "draw " << i;
-}
-
 }  // namespace
 }  // namespace zelko

@@ -31,8 +31,8 @@ TEST_F(LogitMixerTest, WorkedOutputsAndOneTrainingStep) {
     EXPECT_EQ(m.finalLayer()->input(0), 4);
 
     // Bit 0: err = -2063 * 7; (512 * err) >> 16 = -113, +1, >> 1 gives -56.
-    bitContext.codedBit = 0;
-    m.trainWeights();
+    codedBit = 0;
+    m.trainWeights(codedBit);
     EXPECT_EQ(m.inputCount(), 0);
     for (int set = 0; set < 4; ++set) {
         EXPECT_EQ(m.weightSet(set)[0], set < 2 ? 72 : 128) << "set " << set;
@@ -60,8 +60,8 @@ TEST_F(LogitMixerTest, WithoutFinalLayerTheOutputUsesSetZero) {
         m.addInput(256);
         m.selectWeightSet(2, 3);
         EXPECT_EQ(m.mixOutput(), 2047) << "round " << round;  // logistic(128 >> 8)
-        bitContext.codedBit = 1;
-        m.trainWeights();
+        codedBit = 1;
+        m.trainWeights(codedBit);
     }
     EXPECT_EQ(m.weightSet(0)[0], 128);
     EXPECT_EQ(m.weightSet(2)[0], 184 + 56);  // two steps of +56
@@ -72,7 +72,7 @@ TEST_F(LogitMixerTest, TrainingOnOneBitDrivesTheOutputToItsSide) {
         LogitMixer m(24, 6, 3, 128);
         int out = 0;
         for (int round = 0; round < 500; ++round) {
-            m.trainWeights();
+            m.trainWeights(codedBit);
             m.addInput(256);
             m.addInput(256);
             m.addInput(-300);
@@ -80,7 +80,7 @@ TEST_F(LogitMixerTest, TrainingOnOneBitDrivesTheOutputToItsSide) {
             m.selectWeightSet(0, 2);
             m.selectWeightSet(1, 2);
             out = m.mixOutput();
-            bitContext.codedBit = bit;
+            codedBit = bit;
         }
         if (bit) {
             EXPECT_GT(out, 4000);
@@ -100,8 +100,8 @@ TEST_F(LogitMixerTest, PaddingIsZeroAndUntrained) {
     for (int i = 0; i < 8; ++i) m.addInput(1000 * (i + 1));
     m.selectWeightSet(0, 1);
     m.mixOutput();
-    bitContext.codedBit = 1;
-    m.trainWeights();
+    codedBit = 1;
+    m.trainWeights(codedBit);
     int16_t afterFirst[24];
     for (int i = 0; i < 24; ++i) afterFirst[i] = m.weightSet(0)[i];
     for (int i = 0; i < 8; ++i) EXPECT_NE(afterFirst[i], 100) << "weight " << i;
@@ -113,7 +113,7 @@ TEST_F(LogitMixerTest, PaddingIsZeroAndUntrained) {
     m.mixOutput();
     EXPECT_EQ(m.inputCount(), 8);
     for (int i = 3; i < 8; ++i) EXPECT_EQ(m.input(i), 0) << "input " << i;
-    m.trainWeights();
+    m.trainWeights(codedBit);
     for (int i = 0; i < 3; ++i) EXPECT_NE(m.weightSet(0)[i], afterFirst[i]) << "weight " << i;
     for (int i = 3; i < 24; ++i) EXPECT_EQ(m.weightSet(0)[i], afterFirst[i]) << "weight " << i;
     for (int i = 8; i < 24; ++i) EXPECT_EQ(m.weightSet(0)[i], 100) << "weight " << i;
@@ -147,10 +147,10 @@ TEST_F(LogitMixerTest, SelectedSetsMatchSetBySetKernels) {
             ASSERT_EQ(m.finalLayer()->input(j), logit(expected)) << "round " << round;
         }
 
-        bitContext.codedBit = int(rng() & 1);
-        m.trainWeights();
+        codedBit = int(rng() & 1);
+        m.trainWeights(codedBit);
         for (int j = 0; j < selections; ++j) {
-            int err = (bitContext.codedBit * 4096 - m.output(j)) * 7;
+            int err = (codedBit * 4096 - m.output(j)) * 7;
             adjustWeights16Scalar(x.data(), before[j].data(), capacity, err);
             for (int i = 0; i < capacity; ++i) {
                 ASSERT_EQ(m.weightSet(sets[j])[i], before[j][i])

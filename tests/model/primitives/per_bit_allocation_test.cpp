@@ -15,27 +15,26 @@ TEST(PerBitOperations, AllocateNothing) {
     LogitMixer mixer(40, 16, 3, 128);
     ProbabilityRefiner refiner(256);
     HistoryProbabilityTable table;
-    randomSource = LaggedXorGenerator();
-    bitContext.reset(1);
+    LaggedXorGenerator random;
+    BitContext context(1);
     int state = 0;
     int p = 2048;
 
     uint64_t before = testing::allocationCount();
     for (int i = 0; i < 20000; ++i) {
         int bit = (i * 7 + i / 13) % 3 == 0;
-        bitContext.codedBit = bit;
-        advanceBitContext();
-        mixer.trainWeights();
-        state = advanceHistory(state, bit);
+        context.codedBit = bit;
+        context.advance();
+        mixer.trainWeights(bit);
+        state = advanceHistory(state, bit, random);
         mixer.addInput(table.adaptAndRead(bit, state) >> 4);
         mixer.addInput(logit(p) + scaledLog(i & 65535));
         mixer.addInput(256);
-        mixer.selectWeightSet(bitContext.bitPosition, 8);
+        mixer.selectWeightSet(context.bitPosition, 8);
         mixer.selectWeightSet(i & 7, 8);
-        p = refiner.refine(mixer.mixOutput(), bitContext.partialByte, 6 + i % 3);
+        p = refiner.refine(bit, mixer.mixOutput(), context.partialByte, 6 + i % 3);
     }
     EXPECT_EQ(testing::allocationCount(), before);
-    bitContext.codedBit = 0;
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TEST(TextFilterReading, CopiesItsStreamOutOfTheCoderAndLeavesTheRest) {
     const std::string stream = testing::encodeText(*state, text, directory.path());
     ASSERT_GT(stream.size(), 32768u + 4);
 
-    bitContext.reset(0);  // level 0: the coder hands out the archive's bytes
     FILE* archive = testing::streamOf(stream + "next");
+    CodingSession session(0);  // level 0: the coder hands out the archive's bytes
     ArithmeticCoder coder;
-    coder.start(Decoding, archive);
+    coder.start(session, Decoding, archive);
     std::string decoded;
     std::string printed = printedBy([&] {
         TextFilter filter(&coder, state->work(), directory.path());
@@ -45,7 +45,6 @@ TEST(TextFilterReading, CopiesItsStreamOutOfTheCoderAndLeavesTheRest) {
     for (int c; (c = coder.getByte()) >= 0;) rest += char(c);
     EXPECT_EQ(rest, "next");
     std::fclose(archive);
-    bitContext.reset(4);
 }
 
 }  // namespace

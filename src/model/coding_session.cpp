@@ -1,9 +1,9 @@
-// The bit predictor: advances the bit context, asks the ensemble, and blends
-// the outputs of five refiners keyed by the partial byte and the last bytes.
-#include "model/bit_predictor.h"
+// The coding session's per-bit step: advances the bit context, asks the
+// ensemble, and blends the outputs of five refiners keyed by the partial byte
+// and the last bytes.
+#include "model/coding_session.h"
 
-#include "model/bit_context.h"
-#include "model/model_state.h"
+#include "model/level_sizes.h"
 
 namespace zelko {
 
@@ -14,8 +14,7 @@ namespace {
 struct RefinerHashes {
     uint32_t coarseOrderThree, orderThree, orderTwo, c1;
 
-    RefinerHashes() {
-        const BitContext& bc = bitContext;
+    explicit RefinerHashes(const BitContext& bc) {
         c1 = uint32_t(bc.byteBack(1));
         uint32_t c2 = uint32_t(bc.byteBack(2));
         uint32_t c3 = uint32_t(bc.byteBack(3));
@@ -35,23 +34,34 @@ struct RefinerHashes {
 
 }  // namespace
 
-void BitPredictor::learn() {
-    PredictorRefiners& stages = modelState.refinersOnFirstUse();
-    advanceBitContext();
-    const BitContext& bc = bitContext;
-    int pr = modelState.ensembleOnFirstUse().predictNext();
+PredictorRefiners::PredictorRefiners(int level)
+    : orderZeroRefiner(levelSizes(level).orderZeroRefinerContexts),
+      orderOneRefiner(levelSizes(level).refinerContexts),
+      orderTwoRefiner(levelSizes(level).refinerContexts),
+      orderThreeRefiner(levelSizes(level).refinerContexts),
+      coarseOrderThreeRefiner(levelSizes(level).refinerContexts) {}
+
+void CodingSession::learn(int bit) {
+    BitContext& bc = bits_;
+    bc.codedBit = bit;
+    // Refiners first, then the ensemble, as the first bit needs them.
+    if (!refiners_) refiners_ = std::make_unique<PredictorRefiners>(bc.level);
+    PredictorRefiners& stages = *refiners_;
+    bc.advance();
+    if (!ensemble_) ensemble_ = std::make_unique<ModelEnsemble>(bc, random_);
+    int pr = ensemble_->predictNext();
     int rate = refinedRate(bc.bytesCoded);
     int c0 = bc.partialByte;
 
-    int p0 = stages.orderZeroRefiner.refine(pr, c0, 8);
+    int p0 = stages.orderZeroRefiner.refine(bit, pr, c0, 8);
     int pr1 = (p0 * 5 + pr * 11 + 8) >> 4;
 
-    const RefinerHashes h;
+    const RefinerHashes h(bc);
     uint32_t uc0 = uint32_t(c0);
-    int pA = stages.coarseOrderThreeRefiner.refine(pr1, h.coarseOrderThreeContext(uc0), rate);
-    int pB = stages.orderThreeRefiner.refine(pr1, h.orderThreeContext(uc0), rate);
-    int pC = stages.orderTwoRefiner.refine(pr1, h.orderTwoContext(uc0), rate);
-    int pD = stages.orderOneRefiner.refine(pr1, h.orderOneContext(uc0), rate);
+    int pA = stages.coarseOrderThreeRefiner.refine(bit, pr1, h.coarseOrderThreeContext(uc0), rate);
+    int pB = stages.orderThreeRefiner.refine(bit, pr1, h.orderThreeContext(uc0), rate);
+    int pC = stages.orderTwoRefiner.refine(bit, pr1, h.orderTwoContext(uc0), rate);
+    int pD = stages.orderOneRefiner.refine(bit, pr1, h.orderOneContext(uc0), rate);
 
     // Within the byte the next partial byte is 2 c0 or 2 c0 + 1: load the
     // control points of both while the coder and the models run.

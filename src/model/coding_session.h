@@ -1,0 +1,69 @@
+// A coding session: everything one coded stream's bits are predicted from.
+// It owns the bit context and history buffer, the random source, the model
+// ensemble and the five refiners that turn the ensemble's probability into
+// the one the coder uses. Sessions share nothing, so two of them can code
+// side by side, in one thread or in several.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/bit_context.h"
+#include "model/model_ensemble.h"
+#include "model/primitives/lagged_xor_generator.h"
+#include "model/primitives/probability_refiner.h"
+
+namespace zelko {
+
+// Scrambles three byte contexts into one refiner context.
+inline uint32_t mixHash3(uint32_t x, uint32_t y, uint32_t z) {
+    uint32_t h = x * 110002499u + y * 30005491u + z * 50004239u;
+    return h ^ (h >> 9) ^ (x >> 2) ^ (y >> 3) ^ (z >> 4);
+}
+
+// The refiners' learning rate slows as the run grows: 6, then 7 after
+// 1048576 bytes, then 8 after 2097152.
+inline int refinedRate(int32_t bytesCoded) {
+    return 6 + (bytesCoded > 1048576) + (bytesCoded > 2097152);
+}
+
+// The five stages that refine the ensemble's probability, in creation order.
+struct PredictorRefiners {
+    explicit PredictorRefiners(int level);
+
+    ProbabilityRefiner orderZeroRefiner;
+    ProbabilityRefiner orderOneRefiner;
+    ProbabilityRefiner orderTwoRefiner;
+    ProbabilityRefiner orderThreeRefiner;
+    ProbabilityRefiner coarseOrderThreeRefiner;
+};
+
+class CodingSession {
+  public:
+    // A fresh stream at level 0..9: its history buffer now, the refiners and
+    // then the ensemble on the first learned bit, so that a stream that codes
+    // nothing never builds the large tables.
+    explicit CodingSession(int level) : bits_(level) {}
+    CodingSession(const CodingSession&) = delete;
+    CodingSession& operator=(const CodingSession&) = delete;
+
+    int level() const { return bits_.level; }
+    // The chance, in 1/4096, that the next bit is 1; 2048 before the first bit.
+    int probabilityOfOne() const { return probability_; }
+    // Called exactly once after every coded bit, with that bit.
+    void learn(int bit);
+
+    const BitContext& context() const { return bits_; }
+    const PredictorRefiners* refiners() const { return refiners_.get(); }
+    ModelEnsemble* ensemble() { return ensemble_.get(); }
+
+  private:
+    BitContext bits_;
+    LaggedXorGenerator random_;
+    // Declared in creation order, so released in the reverse.
+    std::unique_ptr<PredictorRefiners> refiners_;
+    std::unique_ptr<ModelEnsemble> ensemble_;
+    int32_t probability_ = 2048;
+};
+
+}  // namespace zelko

@@ -1,0 +1,56 @@
+// The table sizes of every compression level in one place: the history
+// buffer, each hashed map, the run and match tables and the refiners. The
+// constructors read their row; nothing else picks a size.
+#pragma once
+
+#include <cstdint>
+
+namespace zelko {
+
+struct LevelSizes {
+    int32_t historyBytes;        // history buffer, a power of two
+    int32_t mainMapBytes;        // ensemble's order-0..14 map
+    int32_t runTableEntries;     // each of the three byte run tables
+    int32_t matchTableEntries;   // match model's hash table
+    int32_t gappedPairMapBytes;  // from level 4: the models' maps
+    int32_t singleByteMapBytes;
+    int32_t wordLineMapBytes;
+    int32_t followerMapBytes;
+    int32_t recurrenceMapBytes;
+    int32_t orderZeroRefinerContexts;  // the order-0 refiner, keyed by the partial byte
+    int32_t refinerContexts;           // each of the four order-1..3 refiners
+};
+
+// Level 0 codes nothing but keeps a history buffer; every other table grows
+// with the level's unit of 2^(16 + level) bytes.
+constexpr LevelSizes scaledLevelSizes(int level) {
+    int32_t unit = int32_t(65536) << level;
+    return LevelSizes{8 * unit,  32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
+                      32 * unit, 4 * unit,  65536,    256,      65536};
+}
+
+#ifdef ZELKO_TINY_TABLES
+// For fuzzing builds only: the same models on tables of a few kilobytes, so
+// that an input is coded in microseconds. Changes every coded byte.
+constexpr LevelSizes tinyLevelSizes() {
+    int32_t unit = 256;
+    return LevelSizes{8 * unit,  32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
+                      32 * unit, 4 * unit,  1024,     256,      512};
+}
+#endif
+
+constexpr LevelSizes kLevelSizes[10] = {
+#ifdef ZELKO_TINY_TABLES
+    tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(),
+    tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(), tinyLevelSizes(),
+#else
+    scaledLevelSizes(0), scaledLevelSizes(1), scaledLevelSizes(2), scaledLevelSizes(3),
+    scaledLevelSizes(4), scaledLevelSizes(5), scaledLevelSizes(6), scaledLevelSizes(7),
+    scaledLevelSizes(8), scaledLevelSizes(9),
+#endif
+};
+
+// The row of a level 0..9.
+inline const LevelSizes& levelSizes(int level) { return kLevelSizes[level]; }
+
+}  // namespace zelko
