@@ -70,7 +70,7 @@ TEST_F(BitContextTest, EighthAdvanceCompletesTheByte) {
 TEST_F(BitContextTest, HistoryBufferKeepsTheLastNBytes) {
     const int n = levelSizes(1).historyBytes;
     ASSERT_EQ(context.historyBuffer.size(), n);
-    for (int k = 0; k < n + 3; ++k) codeByte(k * 7 + (k >> 20) * 100);
+    for (int k = 0; k < n + 3; ++k) codeByte(k * 7 + (k / n) * 100);
     EXPECT_EQ(context.bytesCoded, n + 3);
     EXPECT_EQ(context.byteBack(1), ((n + 2) * 7 + 100) & 255);
     EXPECT_EQ(context.byteBack(n), (3 * 7) & 255);
