@@ -89,25 +89,28 @@ void adjustWeightsSets(benchmark::State& state, AdjustWeights16SetsFn adjust, Ke
 }
 
 BENCHMARK(dotProduct<dotProduct16Scalar, KernelForm::Scalar>)->Arg(64)->Arg(392);
-BENCHMARK(dotProduct<dotProduct16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
-BENCHMARK(dotProduct<dotProduct16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Scalar, KernelForm::Scalar>)->Arg(64)->Arg(392);
-BENCHMARK(adjustWeights<adjustWeights16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
-BENCHMARK(adjustWeights<adjustWeights16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, scalar, dotProduct16SetsScalar, KernelForm::Scalar)
     ->Arg(64)
     ->Arg(392);
-BENCHMARK_CAPTURE(dotProductSets, sse2, dotProduct16SetsSse2, KernelForm::Sse2)->Arg(64)->Arg(392);
-BENCHMARK_CAPTURE(dotProductSets, avx2, dotProduct16SetsAvx2, KernelForm::Avx2)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(adjustWeightsSets, scalar, adjustWeights16SetsScalar, KernelForm::Scalar)
     ->Arg(64)
     ->Arg(392);
+
+#ifdef ZELKO_X86_KERNELS
+BENCHMARK(dotProduct<dotProduct16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
+BENCHMARK(dotProduct<dotProduct16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
+BENCHMARK(adjustWeights<adjustWeights16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
+BENCHMARK(adjustWeights<adjustWeights16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
+BENCHMARK_CAPTURE(dotProductSets, sse2, dotProduct16SetsSse2, KernelForm::Sse2)->Arg(64)->Arg(392);
+BENCHMARK_CAPTURE(dotProductSets, avx2, dotProduct16SetsAvx2, KernelForm::Avx2)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(adjustWeightsSets, sse2, adjustWeights16SetsSse2, KernelForm::Sse2)
     ->Arg(64)
     ->Arg(392);
 BENCHMARK_CAPTURE(adjustWeightsSets, avx2, adjustWeights16SetsAvx2, KernelForm::Avx2)
     ->Arg(64)
     ->Arg(392);
+#endif
 
 }  // namespace
 }  // namespace zelko

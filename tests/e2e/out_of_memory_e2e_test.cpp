@@ -24,6 +24,9 @@ TEST(OutOfMemory, CreationLeavesNoArchive) {
 #ifdef ZELKO_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
+#ifdef ZELKO_EMULATED
+    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
+#endif
     // Level 6 needs about 414 MB and level 8 about 1566 MB.
     struct Case {
         const char* level;
@@ -49,6 +52,9 @@ TEST(OutOfMemory, ExtractionLeavesNoMember) {
 #ifdef ZELKO_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
+#ifdef ZELKO_EMULATED
+    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
+#endif
     TempDir source, target;
     source.write("y.tar", "stored bytes");
     source.makeDirectory("sub");
@@ -63,6 +69,9 @@ TEST(OutOfMemory, ExtractionLeavesNoMember) {
 TEST(OutOfMemory, CommandsThatDecodeEndWithTheMessage) {
 #ifdef ZELKO_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+#ifdef ZELKO_EMULATED
+    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
 #endif
     TempDir source;
     source.write("y.tar", "stored bytes");

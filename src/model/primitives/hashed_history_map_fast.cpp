@@ -1,11 +1,13 @@
 // Hashed context map, the specialised per-bit walk: one loop instantiated per
 // bit position, per-state and per-count figures read from small tables,
 // inputs formed without branches and written straight into the mixer, and a
-// slot search that compares the seven checksums of a bucket in one SSE2 step.
-// Each context still learns, moves, searches, fills in and reads in the plain
-// walk's order, so two contexts that share a slot see each other's changes
-// exactly as there.
+// slot search that compares the seven checksums of a bucket in one SSE2 step
+// (one by one where there is no SSE2). Each context still learns, moves,
+// searches, fills in and reads in the plain walk's order, so two contexts that
+// share a slot see each other's changes exactly as there.
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <cstring>
 
@@ -79,14 +81,24 @@ inline uint32_t claimWeakestSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t
     return HashedHistoryMap::slotOffset(n, victim);
 }
 
-// findSlot with the checksum comparison done on all seven at once; the
-// replacement path is the reference's.
-inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
+// Bit 2 j set for each slot j whose checksum is k.
+inline uint32_t checksumHits(const HistoryBucket& bucket, uint16_t k) {
+#ifdef __SSE2__
     __m128i head = _mm_load_si128(reinterpret_cast<const __m128i*>(&bucket));
     // Two mask bits per 16-bit lane; lane 7 (recency and slot 0's first byte)
     // is not a checksum.
-    uint32_t hits =
-        uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(head, _mm_set1_epi16(int16_t(k))))) & 0x3fffu;
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(head, _mm_set1_epi16(int16_t(k))))) & 0x3fffu;
+#else
+    uint32_t hits = 0;
+    for (int j = 0; j < 7; ++j) hits |= uint32_t(bucket.checks[j] == k) << (2 * j);
+    return hits;
+#endif
+}
+
+// findSlot with the checksum comparison done on all seven at once; the
+// replacement path is the reference's.
+inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
+    uint32_t hits = checksumHits(bucket, k);
     int recency = bucket.recency;
     int newest = recency & 15;
     if (hits != 0) {

@@ -8,6 +8,7 @@ namespace {
 
 void selectKernels() {
     switch (activeKernelForm()) {
+#ifdef ZELKO_X86_KERNELS
         case KernelForm::Avx2:
             dotProduct16Kernel = dotProduct16Avx2;
             adjustWeights16Kernel = adjustWeights16Avx2;
@@ -20,7 +21,8 @@ void selectKernels() {
             dotProduct16SetsKernel = dotProduct16SetsSse2;
             adjustWeights16SetsKernel = adjustWeights16SetsSse2;
             break;
-        case KernelForm::Scalar:
+#endif
+        default:
             dotProduct16Kernel = dotProduct16Scalar;
             adjustWeights16Kernel = adjustWeights16Scalar;
             dotProduct16SetsKernel = dotProduct16SetsScalar;
@@ -59,6 +61,7 @@ DotProduct16SetsFn dotProduct16SetsKernel = resolveDotProduct16Sets;
 AdjustWeights16SetsFn adjustWeights16SetsKernel = resolveAdjustWeights16Sets;
 
 bool kernelFormSupported(KernelForm form) {
+#ifdef ZELKO_X86_KERNELS
     __builtin_cpu_init();  // may run before the runtime's own initialisation
     switch (form) {
         case KernelForm::Avx2:
@@ -69,6 +72,9 @@ bool kernelFormSupported(KernelForm form) {
             return true;
     }
     return false;
+#else
+    return form == KernelForm::Scalar;
+#endif
 }
 
 KernelForm activeKernelForm() {

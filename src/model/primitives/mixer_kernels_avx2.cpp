@@ -1,9 +1,11 @@
 // AVX2 forms of the mixer kernels: sixteen 16-bit lanes at a time, with one
 // group of eight left over when the padded count is not a multiple of 16.
 // Only these functions are compiled for AVX2; the program stays baseline.
+#include "model/primitives/mixer_kernels.h"
+
+#ifdef ZELKO_X86_KERNELS
 #include <immintrin.h>
 
-#include "model/primitives/mixer_kernels.h"
 #include "model/primitives/mixer_kernels_x86.h"
 
 namespace zelko {
@@ -116,3 +118,5 @@ const AdjustWeights16SetsFn adjustWeights16SetsAvx2 =
     runInPasses<AdjustWeightsSetsAvx2, int16_t, const int32_t>;
 
 }  // namespace zelko
+
+#endif  // ZELKO_X86_KERNELS

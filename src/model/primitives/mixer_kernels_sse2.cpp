@@ -1,5 +1,7 @@
 // SSE2 forms of the mixer kernels, eight 16-bit lanes at a time.
 #include "model/primitives/mixer_kernels.h"
+
+#ifdef ZELKO_X86_KERNELS
 #include "model/primitives/mixer_kernels_x86.h"
 
 namespace zelko {
@@ -48,3 +50,5 @@ const AdjustWeights16SetsFn adjustWeights16SetsSse2 =
     runInPasses<AdjustWeightsSetsSse2, int16_t, const int32_t>;
 
 }  // namespace zelko
+
+#endif  // ZELKO_X86_KERNELS

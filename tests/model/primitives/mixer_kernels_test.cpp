@@ -25,10 +25,12 @@ struct Form {
 const Form forms[] = {
     {"scalar", KernelForm::Scalar, dotProduct16Scalar, adjustWeights16Scalar,
      dotProduct16SetsScalar, adjustWeights16SetsScalar},
+#ifdef ZELKO_X86_KERNELS
     {"sse2", KernelForm::Sse2, dotProduct16Sse2, adjustWeights16Sse2, dotProduct16SetsSse2,
      adjustWeights16SetsSse2},
     {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2, dotProduct16SetsAvx2,
      adjustWeights16SetsAvx2},
+#endif
     {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16, dotProduct16Sets,
      adjustWeights16Sets},
 };
@@ -248,7 +250,12 @@ TEST(MixerKernels, DispatchPicksTheWidestSupportedForm) {
     EXPECT_EQ(activeKernelForm(), widest);
 #endif
     EXPECT_TRUE(kernelFormSupported(KernelForm::Scalar));
+#ifdef ZELKO_X86_KERNELS
     EXPECT_TRUE(kernelFormSupported(KernelForm::Sse2));  // baseline x86-64
+#else
+    EXPECT_FALSE(kernelFormSupported(KernelForm::Sse2));
+    EXPECT_FALSE(kernelFormSupported(KernelForm::Avx2));
+#endif
 }
 
 }  // namespace
