@@ -3,14 +3,15 @@
 // and the last bytes.
 #include "model/coding_session.h"
 
-#include "model/level_sizes.h"
-
 namespace zelko {
 
 namespace {
 
 // The refiners' contexts: hashes of the last three bytes, computed once per
-// bit, combined with a partial byte.
+// bit, combined with a partial byte. All fit 16 bits; the mask only matters
+// for smaller refiners.
+constexpr uint32_t kRefinerMask = uint32_t(kRefinerContexts) - 1;
+
 struct RefinerHashes {
     uint32_t coarseOrderThree, orderThree, orderTwo, c1;
 
@@ -25,27 +26,20 @@ struct RefinerHashes {
         orderTwo = mixHash3(c1, c2, 4294967295u) & 65535;
     }
     int coarseOrderThreeContext(uint32_t c0) const {
-        return int((coarseOrderThree ^ (c0 << 4)) & 65535);
+        return int((coarseOrderThree ^ (c0 << 4)) & kRefinerMask);
     }
-    int orderThreeContext(uint32_t c0) const { return int((orderThree ^ c0) & 65535); }
-    int orderTwoContext(uint32_t c0) const { return int(orderTwo ^ (c0 << 2)); }
-    int orderOneContext(uint32_t c0) const { return int(c0 | (c1 << 8)); }
+    int orderThreeContext(uint32_t c0) const { return int((orderThree ^ c0) & kRefinerMask); }
+    int orderTwoContext(uint32_t c0) const { return int((orderTwo ^ (c0 << 2)) & kRefinerMask); }
+    int orderOneContext(uint32_t c0) const { return int((c0 | (c1 << 8)) & kRefinerMask); }
 };
 
 }  // namespace
-
-PredictorRefiners::PredictorRefiners(int level)
-    : orderZeroRefiner(levelSizes(level).orderZeroRefinerContexts),
-      orderOneRefiner(levelSizes(level).refinerContexts),
-      orderTwoRefiner(levelSizes(level).refinerContexts),
-      orderThreeRefiner(levelSizes(level).refinerContexts),
-      coarseOrderThreeRefiner(levelSizes(level).refinerContexts) {}
 
 void CodingSession::learn(int bit) {
     BitContext& bc = bits_;
     bc.codedBit = bit;
     // Refiners first, then the ensemble, as the first bit needs them.
-    if (!refiners_) refiners_ = std::make_unique<PredictorRefiners>(bc.level);
+    if (!refiners_) refiners_ = std::make_unique<PredictorRefiners>();
     PredictorRefiners& stages = *refiners_;
     bc.advance();
     if (!ensemble_) ensemble_ = std::make_unique<ModelEnsemble>(bc, random_);

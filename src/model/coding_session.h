@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/bit_context.h"
+#include "model/level_sizes.h"
 #include "model/model_ensemble.h"
 #include "model/primitives/lagged_xor_generator.h"
 #include "model/primitives/probability_refiner.h"
@@ -29,13 +30,11 @@ inline int refinedRate(int32_t bytesCoded) {
 
 // The five stages that refine the ensemble's probability, in creation order.
 struct PredictorRefiners {
-    explicit PredictorRefiners(int level);
-
-    ProbabilityRefiner orderZeroRefiner;
-    ProbabilityRefiner orderOneRefiner;
-    ProbabilityRefiner orderTwoRefiner;
-    ProbabilityRefiner orderThreeRefiner;
-    ProbabilityRefiner coarseOrderThreeRefiner;
+    ProbabilityRefiner orderZeroRefiner{kOrderZeroRefinerContexts};
+    ProbabilityRefiner orderOneRefiner{kRefinerContexts};
+    ProbabilityRefiner orderTwoRefiner{kRefinerContexts};
+    ProbabilityRefiner orderThreeRefiner{kRefinerContexts};
+    ProbabilityRefiner coarseOrderThreeRefiner{kRefinerContexts};
 };
 
 class CodingSession {

@@ -1,6 +1,7 @@
 // The table sizes of every compression level in one place: the history
-// buffer, each hashed map, the run and match tables and the refiners. The
-// constructors read their row; nothing else picks a size.
+// buffer, each hashed map, the run and match tables, and the refiners, which
+// are the same at every level. The constructors read them; nothing else
+// picks a size.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +18,14 @@ struct LevelSizes {
     int32_t wordLineMapBytes;
     int32_t followerMapBytes;
     int32_t recurrenceMapBytes;
-    int32_t orderZeroRefinerContexts;  // the order-0 refiner, keyed by the partial byte
-    int32_t refinerContexts;           // each of the four order-1..3 refiners
 };
 
 // Level 0 codes nothing but keeps a history buffer; every other table grows
 // with the level's unit of 2^(16 + level) bytes.
 constexpr LevelSizes scaledLevelSizes(int level) {
     int32_t unit = int32_t(65536) << level;
-    return LevelSizes{8 * unit,  32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
-                      32 * unit, 4 * unit,  65536,    256,      65536};
+    return LevelSizes{8 * unit, 32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
+                      32 * unit, 4 * unit, 65536};
 }
 
 #ifdef ZELKO_TINY_TABLES
@@ -34,8 +33,8 @@ constexpr LevelSizes scaledLevelSizes(int level) {
 // that an input is coded in microseconds. Changes every coded byte.
 constexpr LevelSizes tinyLevelSizes() {
     int32_t unit = 256;
-    return LevelSizes{8 * unit,  32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
-                      32 * unit, 4 * unit,  1024,     256,      512};
+    return LevelSizes{8 * unit, 32 * unit, unit / 4, 2 * unit, 8 * unit, unit,
+                      32 * unit, 4 * unit, 1024};
 }
 #endif
 
@@ -52,5 +51,14 @@ constexpr LevelSizes kLevelSizes[10] = {
 
 // The row of a level 0..9.
 inline const LevelSizes& levelSizes(int level) { return kLevelSizes[level]; }
+
+// The order-0 refiner is keyed by the partial byte, the four others by
+// hashes that the session masks to their size.
+constexpr int32_t kOrderZeroRefinerContexts = 256;
+#ifdef ZELKO_TINY_TABLES
+constexpr int32_t kRefinerContexts = 512;
+#else
+constexpr int32_t kRefinerContexts = 65536;
+#endif
 
 }  // namespace zelko

@@ -41,8 +41,8 @@ TEST(CodingSession, TablesAreCreatedOnTheFirstBitSizedFromTheLevel) {
         ASSERT_NE(session.refiners(), nullptr);
         ASSERT_NE(session.ensemble(), nullptr);
         const LevelSizes& sizes = levelSizes(level);
-        EXPECT_EQ(session.refiners()->orderOneRefiner.contexts(), sizes.refinerContexts);
-        EXPECT_EQ(session.refiners()->orderZeroRefiner.contexts(), sizes.orderZeroRefinerContexts);
+        EXPECT_EQ(session.refiners()->orderOneRefiner.contexts(), kRefinerContexts);
+        EXPECT_EQ(session.refiners()->orderZeroRefiner.contexts(), kOrderZeroRefinerContexts);
         EXPECT_EQ(session.ensemble()->mainMap().bucketCount(), uint32_t(sizes.mainMapBytes / 64));
         EXPECT_EQ(session.ensemble()->runTable(2).storedEntries(), sizes.runTableEntries + 6);
         EXPECT_EQ(session.ensemble()->wordLineModel(), nullptr);  // below level 4

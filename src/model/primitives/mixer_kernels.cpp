@@ -1,6 +1,6 @@
 // Run-time choice of the mixer kernels. The kernel pointers start at
-// resolvers, so they are valid from static initialisation on; the first call
-// picks the widest form the processor supports and replaces every pointer.
+// resolvers, so they are valid from static initialisation on; the choice of
+// the widest form the processor supports replaces every pointer, at start.
 #include "model/primitives/mixer_kernels.h"
 
 namespace zelko {
@@ -59,6 +59,14 @@ DotProduct16Fn dotProduct16Kernel = resolveDotProduct16;
 AdjustWeights16Fn adjustWeights16Kernel = resolveAdjustWeights16;
 DotProduct16SetsFn dotProduct16SetsKernel = resolveDotProduct16Sets;
 AdjustWeights16SetsFn adjustWeights16SetsKernel = resolveAdjustWeights16Sets;
+
+namespace {
+
+// The choice is made once while the program starts, before any thread can
+// code, so the pointers never change while sessions run side by side.
+[[maybe_unused]] const bool kernelsChosenAtStart = (selectKernels(), true);
+
+}  // namespace
 
 bool kernelFormSupported(KernelForm form) {
 #ifdef ZELKO_X86_KERNELS

@@ -7,10 +7,7 @@
 namespace zelko {
 
 ProbabilityRefiner::ProbabilityRefiner(int contexts)
-    : contexts_(contexts),
-      contextMask_(contexts - 1),
-      size_(contexts * 33),
-      points_(contexts * 33) {
+    : contexts_(contexts), size_(contexts * 33), points_(contexts * 33) {
     // Every context holds the same 33 points: compute them once and copy the
     // row, which keeps creating the 65536-context stages cheap.
     uint16_t row[33];

@@ -11,7 +11,6 @@ namespace zelko {
 
 class ProbabilityRefiner {
   public:
-    // contexts is a power of two; a context cx stands for cx modulo contexts.
     explicit ProbabilityRefiner(int contexts);
 
     // Learns bit on the two points the previous call read, whatever its
@@ -23,7 +22,7 @@ class ProbabilityRefiner {
         point[1] = uint16_t(point[1] + ((target - point[1]) >> rate));
 
         int s = logit(p);
-        index_ = ((s + 2048) >> 7) + (cx & contextMask_) * 33;
+        index_ = ((s + 2048) >> 7) + cx * 33;
         int w = s & 127;
         return (points_[index_] * (128 - w) + points_[index_ + 1] * w) >> 11;
     }
@@ -32,9 +31,8 @@ class ProbabilityRefiner {
     // that reads them; the plain build leaves it out. Only timing depends on it.
     void prefetchContext(int cx) const {
 #ifndef ZELKO_PLAIN
-        const uint16_t* row = points_.data() + (cx & contextMask_) * 33;
-        __builtin_prefetch(row, 1);
-        __builtin_prefetch(row + 32, 1);
+        __builtin_prefetch(points_.data() + cx * 33, 1);
+        __builtin_prefetch(points_.data() + cx * 33 + 32, 1);
 #else
         (void)cx;
 #endif
@@ -47,7 +45,6 @@ class ProbabilityRefiner {
   private:
     int32_t index_ = 0;
     int32_t contexts_;
-    int32_t contextMask_;
     int32_t size_;
     AlignedArray<uint16_t> points_;
 };

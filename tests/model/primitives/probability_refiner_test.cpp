@@ -12,8 +12,8 @@ namespace {
 using ProbabilityRefinerTest = testing::CodedBitTest;
 
 TEST_F(ProbabilityRefinerTest, StartsOnTheLogisticCurveTimesSixteen) {
-    ProbabilityRefiner r(4);
-    for (int cx = 0; cx < 4; ++cx) {
+    ProbabilityRefiner r(3);
+    for (int cx = 0; cx < 3; ++cx) {
         EXPECT_EQ(r.point(cx, 0), 0);
         EXPECT_EQ(r.point(cx, 1), 32);
         EXPECT_EQ(r.point(cx, 16), 32752);
