@@ -2,7 +2,7 @@
 // the dictionaries of the program's directory (the built-in one among them).
 #include "support/fuzz_support.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -10,7 +10,7 @@
 #include "filters/filter_table.h"
 #include "support/fuzz_support.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "platform/pending_file.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko {
 

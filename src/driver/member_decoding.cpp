@@ -8,7 +8,7 @@
 #include "driver/messages.h"
 #include "filters/filter_table.h"
 #include "text/dictionary/dictionary_source.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko {
 

@@ -2,7 +2,7 @@
 #include "filters/filter_table.h"
 
 #include "filters/exe_filter.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko {
 

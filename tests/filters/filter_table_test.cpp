@@ -8,7 +8,7 @@
 
 #include "filters/exe_filter.h"
 #include "support/text_objects.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko {
 namespace {

@@ -12,7 +12,7 @@
 #include "text/dictionary/dictionary_search.h"
 #include "text/dictionary/text_detector.h"
 #include "text/dictionary/text_dictionary.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko::testing {
 

@@ -13,7 +13,7 @@
 #include "text/dictionary/text_dictionary.h"
 #include "text/dictionary/word_table.h"
 #include "text/transform/codewords.h"
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 namespace zelko::testing {
 

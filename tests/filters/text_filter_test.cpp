@@ -1,7 +1,7 @@
 // The text filter while an archive is read: its stream comes out of the
 // coder, is copied whole into a file of its own with progress counters, and
 // the next file's bytes stay in the coder.
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text filter: its life cycle, and the copy of its stream out of the
 // coder when an archive is read.
-#include "text/transform/text_filter.h"
+#include "filters/text_filter.h"
 
 #include <cerrno>
 
