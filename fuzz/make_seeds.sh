@@ -53,3 +53,13 @@ printf '<p>Some <b>markup</b> and words</p>\n' > "$corpus/text_encoder/page.html
 head -c 3000 "$here/../src/text/dictionary/built_in_dictionary.dic" > "$corpus/dictionary/head.dic"
 printf -- '-4\0a.zk\0notes.txt\0setup.exe' > "$corpus/command_line/create"
 printf 'zelko -0\r\n3\tx.tar\r\n11\tdocs/a b\r\n\x1a' > "$corpus/command_line/list"
+# The command words: each with its options, a long form, and two misuses.
+printf -- '-x\0-f\0-C\0out\0a.zk\0docs/notes.txt' > "$corpus/command_line/extract"
+printf -- '--extract\0--force\0--directory=out\0--\0-a.zk\0-m' > "$corpus/command_line/extract_long"
+printf -- '-l\0a.zk' > "$corpus/command_line/list_word"
+printf -- '--test\0a.zk' > "$corpus/command_line/test_word"
+printf -- '-c\0a.zk\0notes.txt\0setup.exe' > "$corpus/command_line/stdout_word"
+printf -- '--version\0ignored' > "$corpus/command_line/version"
+printf -- '-h' > "$corpus/command_line/help"
+printf -- '-t\0a.zk\0extra' > "$corpus/command_line/test_extra"
+printf -- '-x\0-C' > "$corpus/command_line/extract_no_directory"

@@ -58,13 +58,16 @@ void parseCommand(CommandLine& commandLine, int next, int argc, const char* cons
             commandLine.force = true;
         } else if (extracting && (option == "-C" || option == "--directory" ||
                                   startsWith(option, "--directory="))) {
+            // A -C given earlier does not stand in for a missing one.
             size_t equals = option.find('=');
+            std::string directory;
             if (equals != std::string::npos) {
-                commandLine.directory = option.substr(equals + 1);
-            } else if (++next < argc) {
-                commandLine.directory = argv[next];
+                directory = option.substr(equals + 1);
+            } else if (next + 1 < argc) {
+                directory = argv[++next];
             }
-            if (commandLine.directory.empty()) return fail(option + " needs a directory");
+            if (directory.empty()) return fail(option + " needs a directory");
+            commandLine.directory = directory;
         } else {
             return fail("unknown option " + option);
         }

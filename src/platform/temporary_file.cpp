@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/interrupt_cleanup.h"
+
 namespace zelko {
 
 std::string temporaryDirectory() {
@@ -16,9 +18,15 @@ std::string temporaryDirectory() {
 
 FILE* openTemporaryFile() {
     std::string pattern = temporaryDirectory() + "/zelko-XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        // The name lives only between these two calls; an interrupt waits
+        // until it is gone, as the handler does not know it.
+        InterruptsHeld held;
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(pattern.c_str());
+    }
     if (fd < 0) return nullptr;
-    ::unlink(pattern.c_str());
     FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
         int error = errno;

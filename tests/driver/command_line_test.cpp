@@ -110,6 +110,8 @@ TEST(CommandLine, RefusesCommandWordsUsedWrongly) {
         {{"-c", "-C", "d", "a.zk"}, "zelko -c: unknown option -C"},
         {{"-x", "-q", "a.zk"}, "zelko -x: unknown option -q"},
         {{"-x", "-C"}, "zelko -x: -C needs a directory"},
+        {{"-x", "-C", "out", "-C"}, "zelko -x: -C needs a directory"},
+        {{"-x", "-C", "out", "--directory"}, "zelko -x: --directory needs a directory"},
         {{"-x", "--directory=", "a.zk"}, "zelko -x: --directory= needs a directory"},
     };
     for (const Case& c : cases) {

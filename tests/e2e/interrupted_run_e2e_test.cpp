@@ -1,12 +1,15 @@
 // SIGINT, SIGTERM and SIGHUP in the middle of a run: the program ends by the
 // signal, and what it leaves is only ever complete. No archive of an
 // interrupted creation, no temporary file, and no member under its name but
-// one that was wholly restored.
+// one that was wholly restored. The test stops the program at the point it
+// waited for and only then sends the signal, so that the signal meets the
+// program in the state the test saw, however loaded the machine is.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,10 @@ namespace zelko::test {
 namespace {
 
 // Bytes no model predicts, so that level 1 codes them slowly (a few hundred
-// KB a second) and the run can be caught in the middle.
+// KB a second) and the run can be caught in the middle. The members are
+// .tar files, which skip text detection, so their bytes are written as they
+// are decoded; the word transform would write a member out in one burst at
+// its end.
 std::string noise(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
     for (char& c : bytes) {
@@ -48,6 +54,14 @@ bool hasTemporary(const TempDir& dir, const std::string& relative = "") {
     return false;
 }
 
+// Waits until the run reaches point, stops it there and sends it signal.
+void interruptAt(RunningZelko& run, const std::function<bool()>& point, int signal) {
+    ASSERT_TRUE(run.waitUntil(point)) << "the run ended before the point";
+    ASSERT_TRUE(run.freeze()) << "the run ended before it could be stopped";
+    ASSERT_TRUE(point()) << "the run went past the point before it stopped";
+    run.interruptFrozen(signal);
+}
+
 struct Interruption {
     int signal;
     const char* point;
@@ -63,52 +77,54 @@ TEST(InterruptedRun, CreationLeavesNoArchive) {
     for (const Interruption& c : kInterruptions) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + c.point);
         TempDir dir;
-        dir.write("one.bin", noise(kMemberSize, 1));
-        dir.write("two.bin", noise(kMemberSize, 2));
-        RunningZelko run({"-1", "a.zk", "one.bin", "two.bin"}, {dir.path()});
+        dir.write("one.tar", noise(kMemberSize, 1));
+        dir.write("two.tar", noise(kMemberSize, 2));
+        RunningZelko run({"-1", "a.zk", "one.tar", "two.tar"}, {dir.path()});
         // The dictionary is written first, also under a temporary name.
         const std::string point = c.point;
         const uintmax_t reached = point == "started"        ? 1
                                   : point == "first member" ? 100000
                                                             : kMemberSize + 100000;
-        ASSERT_TRUE(run.waitUntil(
-            [&] { return dir.exists("temp_QORT_dict1.dic") && temporarySize(dir) >= reached; }));
-        run.sendSignal(c.signal);
+        ASSERT_NO_FATAL_FAILURE(interruptAt(
+            run, [&] { return dir.exists("temp_QORT_dict1.dic") && temporarySize(dir) >= reached; },
+            c.signal));
         RunResult r = run.wait();
         EXPECT_EQ(r.signal, c.signal) << r.err;
         EXPECT_EQ(dir.entries(),
-                  (std::vector<std::string>{"one.bin", "temp_QORT_dict1.dic", "two.bin"}));
+                  (std::vector<std::string>{"one.tar", "temp_QORT_dict1.dic", "two.tar"}));
     }
 }
 
 TEST(InterruptedRun, ExtractionLeavesOnlyCompleteMembers) {
     TempDir source;
     const std::string one = noise(kMemberSize, 3), two = noise(kMemberSize, 4);
-    source.write("one.bin", one);
-    source.write("sub/two.bin", two);
-    ASSERT_EQ(runZelko({"-1", "a.zk", "one.bin", "sub/two.bin"}, {source.path()}).exitCode, 0);
+    source.write("one.tar", one);
+    source.write("sub/two.tar", two);
+    ASSERT_EQ(runZelko({"-1", "a.zk", "one.tar", "sub/two.tar"}, {source.path()}).exitCode, 0);
 
     for (const Interruption& c : kInterruptions) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + c.point);
         TempDir dir;
         RunningZelko run({source.file("a.zk")}, {dir.path()});
         const std::string point = c.point;
-        ASSERT_TRUE(run.waitUntil([&] {
-            if (!dir.exists("temp_QORT_dict1.dic")) return false;
-            if (point == "started") return hasTemporary(dir);
-            if (point == "first member") return temporarySize(dir) >= 100000;
-            return dir.exists("one.bin") && hasTemporary(dir, "sub/");
-        }));
-        run.sendSignal(c.signal);
+        ASSERT_NO_FATAL_FAILURE(interruptAt(
+            run,
+            [&] {
+                if (!dir.exists("temp_QORT_dict1.dic")) return false;
+                if (point == "started") return hasTemporary(dir);
+                if (point == "first member") return temporarySize(dir) >= 100000;
+                return dir.exists("one.tar") && hasTemporary(dir, "sub/");
+            },
+            c.signal));
         RunResult r = run.wait();
         EXPECT_EQ(r.signal, c.signal) << r.err;
         EXPECT_FALSE(hasTemporary(dir));
-        EXPECT_FALSE(dir.exists("sub/two.bin"));
+        EXPECT_FALSE(dir.exists("sub/two.tar"));
         if (point == "second member") {
-            EXPECT_EQ(dir.read("one.bin"), one);
+            EXPECT_EQ(dir.read("one.tar"), one);
             EXPECT_FALSE(hasTemporary(dir, "sub/"));
         } else {
-            EXPECT_FALSE(dir.exists("one.bin"));
+            EXPECT_FALSE(dir.exists("one.tar"));
         }
     }
 }

@@ -162,8 +162,26 @@ bool RunningZelko::ended() {
 
 void RunningZelko::pauseAMillisecond() { ::usleep(1000); }
 
-void RunningZelko::sendSignal(int signal) const {
-    if (pid_ > 0 && !reaped_) ::kill(pid_, signal);
+bool RunningZelko::freeze() {
+    if (pid_ <= 0 || reaped_ || ::kill(pid_, SIGSTOP) != 0) return false;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WUNTRACED) == pid_) {
+            if (WIFSTOPPED(status)) return true;
+            status_ = status;
+            reaped_ = true;
+            return false;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+void RunningZelko::interruptFrozen(int signal) {
+    if (pid_ <= 0 || reaped_) return;
+    // A stopped process keeps the signal pending; on SIGCONT it takes it
+    // before returning to its own code.
+    ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT);
 }
 
 RunResult RunningZelko::wait() {

@@ -98,7 +98,13 @@ class RunningZelko {
         }
         return false;
     }
-    void sendSignal(int signal) const;
+    // Stops the program (SIGSTOP) and waits until it has stopped, so that
+    // what it has written stays as the test sees it; false when it ended
+    // first.
+    bool freeze();
+    // Sends signal to the frozen program and lets it go on: the signal is
+    // handled before the program does any more of its own work.
+    void interruptFrozen(int signal);
     // Waits for the end and collects the result.
     RunResult wait();
 
