@@ -125,9 +125,15 @@ class ArchiveRun {
     }
 
     // A listed file that is gone by the time it is stored ends the run; the
-    // archive is kept as far as it was written, and reads as incomplete.
+    // archive is kept as far as it was written, the coder finished there so
+    // that every file already stored still extracts, and reads as incomplete.
     [[noreturn]] void failKeepingArchive(const std::string& name) {
         reportSystemError(name);
+        reportError("Archive %s ends before %s: it and the files listed after it are not stored\n",
+                    name_.c_str(), name.c_str());
+        fseeko(archive_, dataPosition_, SEEK_SET);
+        coder_.finish();
+        checkArchiveWrites();
         archive_ = nullptr;
         if (!newArchive_.commit()) reportSystemError(name_);
         endRunWithFailure();

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,6 +178,55 @@ TEST(Errors, FileThatChangedSizeIsStoredAsListedButFailsTheRun) {
               "/proc/version: warning: the file changed size while it was stored; stored as 0 "
               "bytes\n");
     EXPECT_EQ(dir.read("a.zk"), levelZeroArchive({{"/proc/version", ""}}));
+}
+
+// A listed file removed while the archive is written (here by a thread once
+// the first file's coded data reaches the disk): the files stored before it
+// still extract, the rest read as an incomplete archive.
+TEST(Errors, ListedFileThatVanishesEndsTheDataRegionBeforeIt) {
+    TempDir dir;
+    std::string first(1000000, '\0');
+    std::mt19937 random(7);
+    for (char& c : first) c = char(random());
+    dir.write("first.tar", first);
+    dir.write("gone.tar", "soon removed\n");
+    dir.write("last.tar", "never stored\n");
+    // The archive grows under a temporary name beside its own.
+    auto archiveGrew = [&] {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path(), ignored)) {
+            if (e.path().extension() == ".tar" || e.file_size(ignored) < 50000) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            char header[8] = {};
+            in.read(header, 8);
+            if (std::string(header, 8) == "zelko -1") return true;
+        }
+        return false;
+    };
+    std::thread remover([&] {
+        for (int i = 0; i < 60000 && !archiveGrew(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::filesystem::remove(dir.file("gone.tar"));
+    });
+    RunResult r = runZelko({"-1", "a.zk", "first.tar", "gone.tar", "last.tar"}, {dir.path()});
+    remover.join();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "gone.tar: No such file or directory\n"
+              "Archive a.zk ends before gone.tar: it and the files listed after it are not "
+              "stored\n");
+
+    const std::string extracted = dir.makeDirectory("x");
+    RunResult e = runZelko({"../a.zk"}, {extracted});
+    EXPECT_EQ(e.exitCode, 1);
+    EXPECT_EQ(e.err, "Archive ../a.zk is incomplete\n");
+    EXPECT_NE(e.out.find("1000000\tfirst.tar: "), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("extracted  \n13\tgone.tar: not restored\n"), std::string::npos) << e.out;
+    EXPECT_EQ(dir.read("x/first.tar"), first);
+    EXPECT_FALSE(dir.exists("x/gone.tar"));
+    EXPECT_FALSE(dir.exists("x/last.tar"));
 }
 
 TEST(Errors, FullDiskWhileWritingTheArchive) {
