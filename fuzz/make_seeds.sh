@@ -11,11 +11,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The inputs: a text, a small executable, a plain file, and an empty one.
+# The inputs: a text, a small executable, a plain file, and an empty one;
+# then a few KB of real text and the head of a real Windows DLL (when the
+# i686 MinGW runtime is installed), so that the targets start deep inside
+# the coded streams; and a file stored under the planted symlink "link/".
 printf 'The archive keeps these words.\r\nAnd the words of this line, too.\r\n' > notes.txt
 printf 'MZ\x90\xe8\x10\x00\x00\x00\x90\xe9\xf0\xff\xff\xff\x90' > setup.exe
 printf 'abc\x00\x1a\xff' > plain.tar
 : > empty.tar
+head -c 2500 "$here/../docs/format.md" > format.txt
+dll=/usr/i686-w64-mingw32/lib/zlib1.dll
+if [ -f "$dll" ]; then head -c 2000 "$dll" > runtime.dll; else cp setup.exe runtime.dll; fi
+mkdir link
+printf 'through the link\n' > link/f.tar
 
 # Bytes of a file from offset (counted from 0) on.
 from() { tail -c +"$(($2 + 1))" "$1"; }
@@ -28,8 +36,9 @@ rm -rf "$corpus"
 mkdir -p "$corpus"/{archive_level0,archive_coded,exe_decoder,text_decoder,text_encoder,dictionary,command_line}
 for level in 0 1; do
     target=$([ $level = 0 ] && echo archive_level0 || echo archive_coded)
-    for set in "notes.txt" "setup.exe" "plain.tar empty.tar" "notes.txt setup.exe plain.tar"; do
-        name=$(echo "$set" | tr ' .' '__')
+    for set in "notes.txt" "setup.exe" "plain.tar empty.tar" "notes.txt setup.exe plain.tar" \
+               "format.txt" "runtime.dll" "link/f.tar plain.tar"; do
+        name=$(echo "$set" | tr ' ./' '___')
         rm -f a.zk
         "$zelko" -$level a.zk $set > /dev/null
         from a.zk "$(after_header a.zk)" > "$corpus/$target/$name"
@@ -37,7 +46,8 @@ for level in 0 1; do
 done
 
 # The filtered forms of level-0 archives, behind two bytes of call count.
-for form in setup.exe:exe_decoder notes.txt:text_decoder; do
+for form in setup.exe:exe_decoder runtime.dll:exe_decoder notes.txt:text_decoder \
+            format.txt:text_decoder; do
     file=${form%%:*}
     target=${form##*:}
     rm -f a.zk
@@ -47,10 +57,16 @@ for form in setup.exe:exe_decoder notes.txt:text_decoder; do
       from a.zk "$(($(after_text a.zk) + 1))"; } > "$corpus/$target/$file"
 done
 
-cp notes.txt setup.exe plain.tar "$corpus/text_encoder/"
+cp notes.txt setup.exe plain.tar format.txt "$corpus/text_encoder/"
 printf '<p>Some <b>markup</b> and words</p>\n' > "$corpus/text_encoder/page.html"
 # The start of the built-in dictionary: its header lines and first words.
 head -c 3000 "$here/../src/text/dictionary/built_in_dictionary.dic" > "$corpus/dictionary/head.dic"
+# A short dictionary whose second charset pair holds letters above 127.
+{ printf '5\n'
+  for pair in 1 2 3 4 5 6; do
+      if [ $pair = 2 ]; then printf '\xc0\xc1\xc2\n\xe0\xe1\xe2\n'; else printf '\n\n'; fi
+  done
+  printf 'word\nwords\nother\nthe\n'; } > "$corpus/dictionary/charsets.dic"
 printf -- '-4\0a.zk\0notes.txt\0setup.exe' > "$corpus/command_line/create"
 printf 'zelko -0\r\n3\tx.tar\r\n11\tdocs/a b\r\n\x1a' > "$corpus/command_line/list"
 # The command words: each with its options, a long form, and two misuses.

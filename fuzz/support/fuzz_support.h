@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,6 +35,11 @@ public:
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // A new directory inside the working directory.
+    static void makeDirectory(const char* name) {
+        if (mkdir(name, 0700) != 0) std::abort();
+    }
 
     // Writes bytes to a file of the directory.
     void write(const char* name, const uint8_t* data, size_t size) const {
