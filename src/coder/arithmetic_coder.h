@@ -18,8 +18,11 @@ class BasicArithmeticCoder {
   public:
     // Starts coding the session's stream at the archive's current position.
     // A decoder at a coded level reads its first four bytes now; an encoder
-    // writes nothing. The session outlives the coding.
-    void start(Session& session, CoderDirection direction, FILE* archive) {
+    // writes nothing. The session outlives the coding. A decoder given a
+    // limit reads as if the archive ended limit bytes after its current
+    // position.
+    void start(Session& session, CoderDirection direction, FILE* archive,
+               int64_t limit = INT64_MAX) {
         session_ = &session;
         level_ = session.level();
         direction_ = direction;
@@ -28,6 +31,8 @@ class BasicArithmeticCoder {
         rangeHigh_ = 0xffffffffu;
         codeWindow_ = 0;
         readsPastEnd_ = 0;
+        bytesConsumed_ = 0;
+        readLimit_ = limit;
         if (direction_ == Decoding && level_ > 0) {
             for (int i = 0; i < 4; ++i) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
         }
@@ -96,10 +101,20 @@ class BasicArithmeticCoder {
     // one per byte the encoder shifted out, while the encoder adds just one
     // final byte, so a complete stream is always read 3 bytes past its end.
     bool pastArchiveEnd() const { return readsPastEnd_ > (level_ > 0 ? 3 : 0); }
+    // Decoding at a coded level: the bytes taken so far, the missing ones
+    // (read as 255) included. Once the last byte is decoded from a complete
+    // stream this is the encoder's bytes plus 3, wherever the archive ends.
+    int64_t bytesConsumed() const { return bytesConsumed_; }
+    // Decoding at a coded level, after the last byte: true when the stream
+    // ended as the encoder ends one, read exactly 3 bytes past its end, its
+    // last byte the top of rangeLow (what finish writes).
+    bool endsAsWritten() const {
+        return readsPastEnd_ == 3 && (codeWindow_ >> 24) == (rangeLow_ >> 24);
+    }
 
   private:
     uint32_t nextArchiveByte() {
-        int c = readByte(archive_);
+        int c = bytesConsumed_++ < readLimit_ ? readByte(archive_) : EOF;
         if (c == EOF) {
             ++readsPastEnd_;
             return 255;
@@ -115,6 +130,8 @@ class BasicArithmeticCoder {
     uint32_t rangeHigh_ = 0xffffffffu;
     uint32_t codeWindow_ = 0;
     int32_t readsPastEnd_ = 0;
+    int64_t bytesConsumed_ = 0;
+    int64_t readLimit_ = INT64_MAX;
 };
 
 }  // namespace zelko

@@ -1,6 +1,7 @@
 // How far past its end the decoder reads a coded stream: exactly 3 bytes for
-// a complete one, whatever it holds, and more as soon as bytes are missing.
-// The driver's incomplete-archive test relies on this.
+// a complete one, whatever it holds, so that it takes the encoder's bytes
+// plus 3, and more as soon as bytes are missing. The driver tells incomplete
+// archives and bytes after an archive's end by this.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,22 +33,29 @@ struct Decoded {
     Bytes data;
     int32_t pastEndBeforeLastByte = 0;
     int32_t pastEnd = 0;
+    int64_t consumed = 0;
+    bool endsAsWritten = false;
 };
 
-// Decodes count bytes of the stream's first keep bytes.
-Decoded decode(int level, const Bytes& stream, size_t keep, size_t count) {
+// Decodes count bytes of the stream's first keep bytes, followed in the file
+// by the bytes after (which a limit of keep hides from the decoder).
+Decoded decode(int level, const Bytes& stream, size_t keep, size_t count, const Bytes& after = {},
+               bool limited = false) {
     FILE* f = std::tmpfile();
     std::fwrite(stream.data(), 1, keep, f);
+    if (!after.empty()) std::fwrite(after.data(), 1, after.size(), f);
     std::rewind(f);
     CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(session, Decoding, f);
+    coder.start(session, Decoding, f, limited ? int64_t(keep) : INT64_MAX);
     Decoded d;
     for (size_t i = 0; i < count; ++i) {
         if (i + 1 == count) d.pastEndBeforeLastByte = coder.readsPastEnd();
         d.data.push_back(uint8_t(coder.getByte()));
     }
     d.pastEnd = coder.readsPastEnd();
+    d.consumed = coder.bytesConsumed();
+    d.endsAsWritten = coder.endsAsWritten();
     EXPECT_EQ(coder.pastArchiveEnd(), d.pastEnd > 3);
     std::fclose(f);
     return d;
@@ -77,7 +85,7 @@ std::vector<Bytes> manyInputs() {
 
 TEST(ArchiveEnd, CompleteStreamsAreReadExactlyThreeBytesPastTheirEnd) {
     std::vector<Bytes> inputs = manyInputs();
-    for (int level : {1, 2, 3}) {
+    for (int level : {1, 2, 3, 4}) {
         for (size_t n = 0; n < inputs.size(); ++n) {
             // The larger levels only see every tenth input, for time.
             if (level > 1 && n % 10 != 0) continue;
@@ -85,9 +93,18 @@ TEST(ArchiveEnd, CompleteStreamsAreReadExactlyThreeBytesPastTheirEnd) {
             Bytes stream = encode(level, input);
             Decoded d = decode(level, stream, stream.size(), input.size());
             ASSERT_EQ(d.data, input) << "level " << level << " input " << n;
-            EXPECT_EQ(d.pastEnd, 3) << "level " << level << " input " << n << " of "
-                                    << input.size() << " bytes";
+            EXPECT_EQ(d.pastEnd, 3)
+                << "level " << level << " input " << n << " of " << input.size() << " bytes";
+            EXPECT_EQ(d.consumed, int64_t(stream.size()) + 3)
+                << "level " << level << " input " << n;
+            EXPECT_TRUE(d.endsAsWritten) << "level " << level << " input " << n;
             EXPECT_LE(d.pastEndBeforeLastByte, 3) << n;
+            // Bytes after the stream, hidden by a limit at its end, change nothing.
+            Decoded hidden =
+                decode(level, stream, stream.size(), input.size(), {0, 0x1a, 10}, true);
+            EXPECT_EQ(hidden.data, input) << "level " << level << " input " << n;
+            EXPECT_EQ(hidden.consumed, int64_t(stream.size()) + 3);
+            EXPECT_TRUE(hidden.endsAsWritten);
         }
     }
 }
@@ -105,7 +122,8 @@ TEST(ArchiveEnd, TruncatedStreamsThatDecodeAsBeforeAreNoticed) {
         for (size_t missing = 1; missing <= std::min<size_t>(stream.size(), 6); ++missing) {
             Decoded d = decode(1, stream, stream.size() - missing, input.size());
             if (d.data == input) {
-                EXPECT_EQ(d.pastEnd, int32_t(3 + missing)) << "input " << n << " missing " << missing;
+                EXPECT_EQ(d.pastEnd, int32_t(3 + missing))
+                    << "input " << n << " missing " << missing;
             }
             noticed += d.pastEnd > 3;
         }
