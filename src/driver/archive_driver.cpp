@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@
 #include "platform/confined_file.h"
 #include "platform/file_opening.h"
 #include "platform/pending_file.h"
+#include "platform/temporary_file.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/dictionary_source.h"
 #include "filters/text_filter.h"
@@ -45,6 +48,43 @@ struct RunOutcome {
     // A file was not stored as listed or not restored: the run is no full success.
     bool anyFileFailed = false;
 };
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
+
+// A file met while reading an archive.
+struct ReadMember {
+    std::string name;
+    int32_t size = 0;
+    bool created = false;   // this run made it (committed, or pending below)
+    bool restored = false;  // it stands as extracted
+    // The last file's, not yet under its name while the archive's end is checked.
+    std::unique_ptr<ConfinedNewFile> pending;
+    // A second reading of the data region, up to another end: its bytes.
+    OwnedFile again;
+    bool againRestored = false;
+};
+
+// True when the two streams hold the same bytes from their starts.
+bool sameBytes(FILE* a, FILE* b) {
+    std::rewind(a);
+    std::rewind(b);
+    for (;;) {
+        int c = readByte(a);
+        if (c != readByte(b)) return false;
+        if (c == EOF) return true;
+    }
+}
+
+// Writes the bytes of from, from its start, over to's.
+bool copyBytes(FILE* from, FILE* to) {
+    std::rewind(from);
+    bool written = true;
+    for (int c; written && (c = readByte(from)) != EOF;) written = writeByte(c, to) != EOF;
+    return written && std::fflush(to) == 0;
+}
 
 class ArchiveRun {
   public:
@@ -67,9 +107,11 @@ class ArchiveRun {
         if (archive_ == nullptr && !creating_) failWithSystemError(name_);
         if (creating_) writeTextPart();
 
-        session_ = std::make_unique<CodingSession>(checkHeader());
+        level_ = checkHeader();
+        session_ = std::make_unique<CodingSession>(level_);
         listPosition_ = ftello(archive_);
         findDataRegion();
+        dataStart_ = ftello(archive_);
         if (!creating_ && !commandLine_.names.empty()) {
             reportError(
                 "%s exists: comparing or extracting its files, not creating it; "
@@ -80,6 +122,7 @@ class ArchiveRun {
         dataPosition_ = ftello(archive_);
 
         processFileList();
+        if (!creating_ && !listCutShort_) checkDataEnd();
         // An archive cut short in its last bytes can end before any file does.
         if (!creating_ && coder_.pastArchiveEnd()) failIncomplete();
 
@@ -116,7 +159,7 @@ class ArchiveRun {
         int64_t total = 0;
         // An input left out, walked or listed, makes the run no full success.
         std::vector<std::string> names = expandDirectories(namesToStore(), outcome_.anyFileFailed);
-        for (const auto& entry : orderForStorage(names, catalogue_, dictionary_, detection_)) {
+        for (const auto& entry : orderForStorage(names, catalogue_, *dictionary_, detection_)) {
             reportListing(appendListLine(archive_, name_, entry.second, total), entry.second);
         }
         writeEndOfText(archive_);
@@ -192,9 +235,14 @@ class ArchiveRun {
             return;
         }
         if (!skipToDataRegion(archive_)) failIncomplete();
+        int64_t textEnd = ftello(archive_);
+        fseeko(archive_, 0, SEEK_END);
+        archiveSize_ = ftello(archive_);
+        fseeko(archive_, textEnd, SEEK_SET);
     }
 
     [[noreturn]] void failIncomplete() {
+        finishHeldLine();
         reportError("Archive %s is incomplete\n", name_.c_str());
         endRunWithFailure();
     }
@@ -208,15 +256,20 @@ class ArchiveRun {
             std::printf("%" PRId64 "\t%s", entry.size, entry.name.c_str());
             std::printf(": ");
             // A size or total past 31 bits ends the list where a 32-bit one
-            // would have turned negative.
-            if (!addListedSize(entry.size, total_)) return;
+            // would have turned negative; the data of the files it leaves
+            // out is not said to lie after the archive's end.
+            if (!addListedSize(entry.size, total_)) {
+                listCutShort_ = true;
+                return;
+            }
             listPosition_ = ftello(archive_);
+            const bool last = !readLine(archive_);
             fseeko(archive_, dataPosition_, SEEK_SET);
             FILE* file = openRegularFile(entry.name);
             if (creating_) {
                 packOne(file, entry.name, int32_t(entry.size));
             } else {
-                readOne(file, entry.name, int32_t(entry.size));
+                readOne(file, entry.name, int32_t(entry.size), last);
             }
             dataPosition_ = ftello(archive_);
         }
@@ -224,7 +277,7 @@ class ArchiveRun {
 
     void packOne(FILE* source, const std::string& name, int32_t size) {
         if (source == nullptr) failKeepingArchive(name);
-        const int type = chooseFilter(name, catalogue_, dictionary_, detection_).type;
+        const int type = chooseFilter(name, catalogue_, *dictionary_, detection_).type;
         std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
         bool heldSize = packFile(*filter, type, source, size).heldLength;
         int readError = std::ferror(source) ? errno : 0;
@@ -246,52 +299,264 @@ class ArchiveRun {
         }
     }
 
-    void readOne(FILE* existing, const std::string& name, int32_t size) {
+    void readOne(FILE* existing, const std::string& name, int32_t size, bool last) {
         const int type = getTypeByte(coder_);
         std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
+        ReadMember member;
+        member.name = name;
+        member.size = size;
         if (existing != nullptr) {
             if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;
             std::fclose(existing);
-        } else if (!extractTo(*filter, name, size)) {
-            outcome_.anyFileFailed = true;
+        } else {
+            // The last file of a coded archive is decoded up to the archive's
+            // end, so it takes its name only once that end is known.
+            extractTo(*filter, member, last && level_ > 0);
+            if (!member.restored) outcome_.anyFileFailed = true;
         }
         noteTemporaryFileFailure(*filter, name);
+        members_.push_back(std::move(member));
         // Reading went past the end of the archive: the file in hand was not
-        // given back (and not left behind), and no later file can be.
-        if (coder_.pastArchiveEnd()) failIncomplete();
+        // given back (and not left behind), and no later file can be. Bytes
+        // of padding after the archive can lead the last file's reading astray.
+        if (coder_.pastArchiveEnd()) {
+            if (!last || level_ == 0 || !readToPaddedEnd()) failIncomplete();
+        }
     }
 
     // Extracts one file under its stored name inside the extraction
-    // directory; false when it was not restored. The file is written under a
-    // temporary name and takes its own only when complete and restored.
-    bool extractTo(Filter& filter, const std::string& name, int32_t size) {
+    // directory, noting in member whether it was made and restored. The file
+    // is written under a temporary name and takes its own only when complete
+    // and restored; with holdResult that and the line's last word wait for
+    // finishHeldLine.
+    void extractTo(Filter& filter, ReadMember& member, bool holdResult) {
+        const std::string& name = member.name;
         if (escapesWorkingDirectory(name)) {
             reportError("%s: name leads outside the working directory, not extracted\n",
                         name.c_str());
-            skipFile(filter, size);
-            return false;
+            skipFile(filter, member.size);
+            return;
         }
-        ConfinedNewFile target;
-        if (!target.open(extractionRoot(), name)) {
-            if (target.throughLink()) {
+        auto target = std::make_unique<ConfinedNewFile>();
+        if (!target->open(extractionRoot(), name, false, holdResult)) {
+            if (target->throughLink()) {
                 reportError("%s: a symbolic link is on its path, not extracted\n", name.c_str());
             } else {
                 reportSystemError(name);
             }
-            skipFile(filter, size);
-            return false;
+            skipFile(filter, member.size);
+            return;
         }
-        UnpackOutcome unpacked = unpackFile(filter, target.stream(), size);
+        UnpackOutcome unpacked = restoreFile(filter, target->stream(), member.size, false);
+        if (unpacked == UnpackOutcome::NotRestored) anyFormFailed_ = true;
         if (unpacked == UnpackOutcome::WriteFailed) {
             reportSystemError(name);
             std::printf("not extracted\n");
+            return;
         }
-        if (unpacked != UnpackOutcome::Extracted) return false;
-        if (!target.commit()) {
+        if (holdResult) {
+            heldLine_ = true;
+            member.created = true;
+            member.restored = unpacked == UnpackOutcome::Extracted;
+            member.pending = std::move(target);
+            return;
+        }
+        printUnpackOutcome(unpacked);
+        if (unpacked != UnpackOutcome::Extracted) return;
+        if (!target->commit()) {
             reportSystemError(name);
-            return false;
+            return;
         }
+        member.created = true;
+        member.restored = true;
+    }
+
+    // Ends the line of the last file, whose result was held, and gives the
+    // file its name when it stands as restored.
+    void finishHeldLine() {
+        if (!std::exchange(heldLine_, false)) return;
+        ReadMember& member = members_.back();
+        if (member.restored && !member.pending->commit()) {
+            reportSystemError(member.name);
+            member.restored = false;
+            outcome_.anyFileFailed = true;
+        }
+        member.pending.reset();
+        printUnpackOutcome(member.restored ? UnpackOutcome::Extracted : UnpackOutcome::NotRestored);
+    }
+
+    // After the last file: a complete archive ends where its data does. At
+    // a coded level the decoder has then read exactly 3 bytes past the end,
+    // its window holding the encoder's last byte.
+    void checkDataEnd() {
+        if (level_ == 0) {
+            // A damaged form that gave less than it claims leaves its own
+            // bytes behind; those are not after the end.
+            if (archiveSize_ > dataPosition_ && !anyFormFailed_)
+                reportBytesAfterEnd(archiveSize_ - dataPosition_);
+            return;
+        }
+        if (coder_.pastArchiveEnd()) failIncomplete();
+        const bool readAhead = coder_.readsPastEnd() == 3;
+        if (readAhead && coder_.endsAsWritten()) {
+            // A last file that does not come back may have taken a byte
+            // after the end as its own.
+            if (!heldLine_ || members_.back().restored || !readToPaddedEnd()) finishHeldLine();
+            return;
+        }
+        // Otherwise bytes follow the coded data: padding, or one byte more
+        // (a line end), or else the coded data ends where the decoder
+        // stopped, less the 3 bytes it reads ahead, or when those bytes led
+        // it astray a byte or two from there.
+        const int64_t estimate = coder_.bytesConsumed() - 3;
+        if (readAgainUpToOneOf({dataSize() - paddingRun(), dataSize() - 1, estimate, estimate - 1,
+                                estimate + 1, estimate - 2, estimate + 2}))
+            return;
+        if (!readAhead) {
+            settleMembers(false, dataSize() - estimate);
+        } else {
+            // Read as a complete archive is but not ended as one: damage in
+            // the data, which only comparing can tell.
+            finishHeldLine();
+        }
+    }
+
+    // The last file's reading went past the archive's end or did not give
+    // it back: without the padding or the one byte at its end, the archive
+    // may be complete.
+    bool readToPaddedEnd() {
+        return readAgainUpToOneOf({dataSize() - paddingRun(), dataSize() - 1});
+    }
+
+    // Tries the ends in turn (each once) until one holds.
+    bool readAgainUpToOneOf(std::initializer_list<int64_t> ends) {
+        std::vector<int64_t> tried;
+        for (int64_t end : ends) {
+            if (std::find(tried.begin(), tried.end(), end) != tried.end()) continue;
+            tried.push_back(end);
+            if (readAgainUpTo(end)) return true;
+        }
+        return false;
+    }
+
+    int64_t dataSize() const { return archiveSize_ - dataStart_; }
+
+    // The number of bytes 0 or 26 (the padding of transfers and tapes) that
+    // end the archive, all of one value, leaving at least one data byte.
+    int64_t paddingRun() {
+        int64_t run = 0;
+        int padding = -1;
+        for (int64_t at = archiveSize_ - 1; at > dataStart_; --at, ++run) {
+            fseeko(archive_, at, SEEK_SET);
+            int c = readByte(archive_);
+            if (padding < 0 && c != 0 && c != 26) break;
+            if (padding >= 0 && c != padding) break;
+            padding = c;
+        }
+        return run;
+    }
+
+    // Decodes the data region again as if the archive ended after end of
+    // its bytes. When the decoder then finds the end a complete archive has,
+    // and no file the first reading restored is spoilt, every file this run
+    // made is made what that reading gives, and true is returned; otherwise
+    // nothing changes.
+    bool readAgainUpTo(int64_t end) {
+        if (end <= 0 || end >= dataSize()) return false;
+        fseeko(archive_, dataStart_, SEEK_SET);
+        // The run's text objects as a new run has them.
+        dictionary_ = std::make_unique<TextDictionary>();
+        detection_ = DetectionResult();
+        // A fresh session for this reading, the previous one released first
+        // so that two sessions' tables are never held at once.
+        session_.reset();
+        session_ = std::make_unique<CodingSession>(level_);
+        coder_.start(*session_, Decoding, archive_, end);
+        for (ReadMember& member : members_) member.again.reset();
+        for (ReadMember& member : members_) {
+            const int type = getTypeByte(coder_);
+            std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
+            if (!member.created) {
+                skipFile(*filter, member.size, true);
+            } else {
+                member.again.reset(openTemporaryFile());
+                if (member.again == nullptr) failWithSystemError("temporary file");
+                member.againRestored = restoreFile(*filter, member.again.get(), member.size,
+                                                   true) == UnpackOutcome::Extracted;
+            }
+            if (coder_.pastArchiveEnd()) break;
+        }
+        if (!coder_.endsAsWritten()) return false;
+        for (const ReadMember& member : members_) {
+            if (member.created && member.restored && !member.againRestored) return false;
+        }
+        settleMembers(true, dataSize() - end);
         return true;
+    }
+
+    // True when the file this run made for member holds the bytes of the
+    // second reading.
+    bool holdsSecondReading(ReadMember& member) {
+        if (member.pending != nullptr)
+            return sameBytes(member.pending->stream(), member.again.get());
+        OwnedFile file(openConfinedFile(extractionRoot(), member.name));
+        return file != nullptr && sameBytes(file.get(), member.again.get());
+    }
+
+    // Makes the file this run made for member hold the second reading.
+    bool rewrite(ReadMember& member) {
+        if (member.pending != nullptr) {
+            FILE* stream = member.pending->stream();
+            std::rewind(stream);
+            return ::ftruncate(fileno(stream), 0) == 0 && copyBytes(member.again.get(), stream);
+        }
+        ConfinedNewFile target;
+        return target.open(extractionRoot(), member.name, true) &&
+               copyBytes(member.again.get(), target.stream()) && target.commit();
+    }
+
+    // Takes back the file this run made for member.
+    void takeBack(ReadMember& member) {
+        if (member.pending == nullptr) removeConfinedFile(extractionRoot(), member.name);
+        member.restored = false;
+    }
+
+    // Brings the files this run made in line with the second reading: when
+    // its end holds (found), as that reading gives them; otherwise a file
+    // whose bytes the two readings do not agree on is taken back. A file
+    // whose result changes gets a line of its own.
+    void settleMembers(bool found, int64_t bytesAfter) {
+        std::vector<const ReadMember*> changed;
+        for (ReadMember& member : members_) {
+            if (!member.created) continue;
+            // A file the second reading did not reach keeps what the first gave.
+            if (member.again == nullptr && member.pending == nullptr) continue;
+            const bool agree = member.again != nullptr && member.restored && member.againRestored &&
+                               holdsSecondReading(member);
+            if (found && member.againRestored && !agree) {
+                member.restored = rewrite(member);
+                if (!member.restored) reportSystemError(member.name);
+            } else if (!agree && member.restored) {
+                takeBack(member);
+            }
+            if (!member.restored) outcome_.anyFileFailed = true;
+            if (!agree && member.pending == nullptr) changed.push_back(&member);
+            member.again.reset();
+        }
+        finishHeldLine();
+        for (const ReadMember* member : changed) {
+            std::printf("%d\t%s: ", member->size, member->name.c_str());
+            printUnpackOutcome(member->restored ? UnpackOutcome::Extracted
+                                                : UnpackOutcome::NotRestored);
+        }
+        reportBytesAfterEnd(bytesAfter);
+    }
+
+    // Bytes after the end are not part of the archive: a run that meets them
+    // does not succeed, so that the damage is noticed.
+    void reportBytesAfterEnd(int64_t count) {
+        reportError("Archive %s has %" PRId64 " bytes after its end\n", name_.c_str(), count);
+        outcome_.anyFileFailed = true;
     }
 
     // The directory files are extracted into: the working directory.
@@ -311,7 +576,7 @@ class ArchiveRun {
         outcome_.anyFileFailed = true;
     }
 
-    TextWork textWork() { return TextWork{dictionary_, catalogue_, detection_}; }
+    TextWork textWork() { return TextWork{*dictionary_, catalogue_, detection_}; }
 
     // A write to the archive that failed (a full disk) ends the run.
     void checkArchiveWrites() {
@@ -325,16 +590,28 @@ class ArchiveRun {
     PendingFile newArchive_;   // a new archive until the run has written it whole
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
-    std::unique_ptr<CodingSession> session_;  // the run's one coded stream
+    int level_ = 0;
+    // The stream being read or written; a second reading of the data gets
+    // a new one.
+    std::unique_ptr<CodingSession> session_;
     ArithmeticCoder coder_;
     // The text transform's objects for the whole run: the dictionaries found
     // beside the program, the latest detection and the loaded dictionary.
     DictionaryCatalogue catalogue_{builtInDictionaryEntry()};
     DetectionResult detection_;
-    TextDictionary dictionary_;
+    std::unique_ptr<TextDictionary> dictionary_ = std::make_unique<TextDictionary>();
     int64_t listPosition_ = 0;
+    int64_t dataStart_ = 0;
     int64_t dataPosition_ = 0;
+    int64_t archiveSize_ = 0;
     int64_t total_ = 0;
+    // Reading: every file read so far; whether the last one's line waits for
+    // its result; whether a size ended the list before its last line; whether
+    // a file was not restored from its form.
+    std::vector<ReadMember> members_;
+    bool heldLine_ = false;
+    bool listCutShort_ = false;
+    bool anyFormFailed_ = false;
     RunOutcome outcome_;
 };
 

@@ -109,18 +109,25 @@ PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length) {
 
 // The reading loops stop where an incomplete archive ends: what would follow
 // is made up, and a damaged size must not make them run on for gigabytes.
-UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length) {
+UnpackOutcome restoreFile(Filter& filter, FILE* target, int32_t length, bool quiet) {
     for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
         writeByte(filter.decode() & 255, target);
-        showProgress(i);
+        if (!quiet) showProgress(i);
     }
     if (std::fflush(target) != 0 || std::ferror(target)) return UnpackOutcome::WriteFailed;
-    if (filter.restoreFailed || filter.archiveEnded()) {
-        std::printf("not restored\n");
-        return UnpackOutcome::NotRestored;
-    }
-    std::printf("extracted  \n");
+    if (filter.restoreFailed || filter.archiveEnded()) return UnpackOutcome::NotRestored;
     return UnpackOutcome::Extracted;
+}
+
+void printUnpackOutcome(UnpackOutcome outcome) {
+    if (outcome == UnpackOutcome::NotRestored) std::printf("not restored\n");
+    if (outcome == UnpackOutcome::Extracted) std::printf("extracted  \n");
+}
+
+UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length) {
+    UnpackOutcome outcome = restoreFile(filter, target, length, false);
+    printUnpackOutcome(outcome);
+    return outcome;
 }
 
 bool compareFile(Filter& filter, FILE* existing, int32_t length) {
@@ -145,12 +152,12 @@ bool compareFile(Filter& filter, FILE* existing, int32_t length) {
     return identical;
 }
 
-void skipFile(Filter& filter, int32_t length) {
+void skipFile(Filter& filter, int32_t length, bool quiet) {
     for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
         filter.decode();
-        showProgress(i);
+        if (!quiet) showProgress(i);
     }
-    std::printf("skipped    \n");
+    if (!quiet) std::printf("skipped    \n");
 }
 
 }  // namespace zelko

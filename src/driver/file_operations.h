@@ -28,9 +28,16 @@ struct PackOutcome {
 // does not decode back to the file, or is too long, is stored as type 0, and
 // so is the file when its form finds no room (filter.temporaryFileError).
 PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length);
+// unpackFile prints the progress and the outcome; restoreFile prints
+// nothing of its own when quiet, else the progress only.
 UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length);
+UnpackOutcome restoreFile(Filter& filter, FILE* target, int32_t length, bool quiet);
+// The word that ends a file's line for an outcome: "extracted", "not
+// restored", or nothing for a failed write (reported with its reason).
+void printUnpackOutcome(UnpackOutcome outcome);
 // True when the existing file holds exactly the stored bytes.
 bool compareFile(Filter& filter, FILE* existing, int32_t length);
-void skipFile(Filter& filter, int32_t length);
+// Reads past the file; quiet prints neither progress nor "skipped".
+void skipFile(Filter& filter, int32_t length, bool quiet = false);
 
 }  // namespace zelko

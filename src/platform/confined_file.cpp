@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -20,10 +21,10 @@ static bool nameIsUsable(int directoryFd, const std::string& leaf, bool replace)
     return errno == ENOENT;
 }
 
-bool ConfinedNewFile::open(int rootFd, const std::string& name, bool replace) {
+bool ConfinedNewFile::open(int rootFd, const std::string& name, bool replace, bool alsoRead) {
     replace_ = replace;
     if (parent_.walk(rootFd, name) && nameIsUsable(parent_.fd(), parent_.leaf(), replace) &&
-        file_.open(parent_.fd(), parent_.leaf()))
+        file_.open(parent_.fd(), parent_.leaf(), alsoRead))
         return true;
     int error = errno;
     discard();
@@ -42,6 +43,21 @@ bool ConfinedNewFile::commit() {
 void ConfinedNewFile::discard() {
     file_.discard();
     parent_.removeMadeDirectories();
+}
+
+FILE* openConfinedFile(int rootFd, const std::string& name) {
+    ConfinedParent parent;
+    if (!parent.walk(rootFd, name)) return nullptr;
+    int fd = ::openat(parent.fd(), parent.leaf().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+bool removeConfinedFile(int rootFd, const std::string& name) {
+    ConfinedParent parent;
+    return parent.walk(rootFd, name) && ::unlinkat(parent.fd(), parent.leaf().c_str(), 0) == 0;
 }
 
 }  // namespace zelko

@@ -20,9 +20,10 @@ class ConfinedNewFile {
 
     // Walks to name's directory from rootFd and makes the temporary file
     // there; unless replace is set, an existing name fails at once (EEXIST).
+    // With alsoRead the file can be read back before it is committed.
     // False with errno set; throughLink() tells a symbolic link on the path
     // from other reasons.
-    bool open(int rootFd, const std::string& name, bool replace = false);
+    bool open(int rootFd, const std::string& name, bool replace = false, bool alsoRead = false);
     bool throughLink() const { return parent_.throughLink(); }
     FILE* stream() const { return file_.stream(); }
 
@@ -38,5 +39,10 @@ class ConfinedNewFile {
     PendingFile file_;
     bool replace_ = false;
 };
+
+// A file this run made, reached by the same walk: opened for reading, or
+// removed. nullptr or false with errno set.
+FILE* openConfinedFile(int rootFd, const std::string& name);
+bool removeConfinedFile(int rootFd, const std::string& name);
 
 }  // namespace zelko
