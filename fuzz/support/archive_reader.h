@@ -1,11 +1,13 @@
 // The body of the archive targets: the program run in-process on an archive
 // of the given header line followed by the input's bytes, in a scratch
-// directory that holds a symlink to a directory outside it, so that stored
-// names through "link/" exercise extraction through a symlink.
+// directory that holds a symlink to a directory outside it: stored names
+// through "link/" exercise extraction through a symlink, which must leave
+// that directory empty.
 #pragma once
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "driver/program.h"
@@ -23,6 +25,7 @@ inline void readArchive(const std::string& header, const uint8_t* data, size_t s
     const char* argv[] = {"zelko", "a.zk", nullptr};
     runProgram(2, argv);
     std::fflush(stdout);
+    if (!std::filesystem::is_empty(scratch.path() + "/outside")) __builtin_trap();
 }
 
 }  // namespace zelko::fuzz
