@@ -407,10 +407,10 @@ class ArchiveRun {
         // Otherwise bytes follow the coded data: padding, or one byte more
         // (a line end), or else the coded data ends where the decoder
         // stopped, less the 3 bytes it reads ahead, or when those bytes led
-        // it astray a byte or two from there.
+        // it astray a byte from there.
         const int64_t estimate = coder_.bytesConsumed() - 3;
-        if (readAgainUpToOneOf({dataSize() - paddingRun(), dataSize() - 1, estimate, estimate - 1,
-                                estimate + 1, estimate - 2, estimate + 2}))
+        if (readAgainUpToOneOf(
+                {dataSize() - paddingRun(), dataSize() - 1, estimate, estimate - 1, estimate + 1}))
             return;
         if (!readAhead) {
             settleMembers(false, dataSize() - estimate);
