@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/ from
-# small archives that the built program makes of each filter type.
+# small archives that the built program makes of each filter type. The coded
+# seeds come from a program on the tiny tables, as the fuzz build has them:
+# coded bytes of the full tables do not decode there.
 #
-#     fuzz/make_seeds.sh build/zelko
+#     fuzz/make_seeds.sh build/zelko build-tiny/zelko
 set -euo pipefail
 zelko=$(realpath "$1")
+tiny=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus
 work=$(mktemp -d)
@@ -36,11 +39,12 @@ rm -rf "$corpus"
 mkdir -p "$corpus"/{archive_level0,archive_coded,exe_decoder,text_decoder,text_encoder,dictionary,command_line}
 for level in 0 1; do
     target=$([ $level = 0 ] && echo archive_level0 || echo archive_coded)
+    program=$([ $level = 0 ] && echo "$zelko" || echo "$tiny")
     for set in "notes.txt" "setup.exe" "plain.tar empty.tar" "notes.txt setup.exe plain.tar" \
                "format.txt" "runtime.dll" "link/f.tar plain.tar"; do
         name=$(echo "$set" | tr ' ./' '___')
         rm -f a.zk
-        "$zelko" -$level a.zk $set > /dev/null
+        "$program" -$level a.zk $set > /dev/null
         from a.zk "$(after_header a.zk)" > "$corpus/$target/$name"
     done
 done
