@@ -11,6 +11,12 @@
 # fast paths buy. RUNS (default 3) sets how many times every measurement is
 # repeated; the table gives medians. CORPUS_KB (default 400) caps each corpus
 # file. Needs root for the package installs when a competitor is missing.
+#
+# A second corpus of larger files, one per kind (LARGE_KB, default 2048, each;
+# 0 leaves it out), measures zelko alone at several thread counts
+# (ZELKO_THREADS 1, 2, 4 and unset) and levels, also on two processors only
+# (taskset -c 0,1), and the hand-off round trips between processors come
+# from handoff_latency beside the zelko binary when it is there.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +24,7 @@ zelko=$(realpath "${1:-$here/build/zelko}")
 plain=${2:+$(realpath "$2")}
 runs=${RUNS:-3}
 cap=$((${CORPUS_KB:-400} * 1024))
+large_cap=$((${LARGE_KB:-2048} * 1024))
 out=$here/docs/benchmarks.md
 
 # --- Competitors and corpus sources, from Debian packages -------------------
@@ -31,6 +38,7 @@ command -v zpaq >/dev/null || need+=(zpaq)
 [[ -f /usr/share/doc/bzip2/manual.html ]] || need+=(bzip2-doc)
 [[ -d /usr/lib/gcc/i686-w64-mingw32 ]] || need+=(gcc-mingw-w64-i686-win32-runtime)
 [[ -x /usr/bin/time ]] || need+=(time)
+command -v taskset >/dev/null || need+=(util-linux)
 if ((${#need[@]})); then
     echo "installing ${need[*]}"
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
@@ -137,6 +145,88 @@ for ((r = 0; r < runs; ++r)); do
         done
     done
 done
+# --- Threads: larger files, zelko alone ---------------------------------------
+# Each kind from many installed files in a fixed order, cut at the cap.
+gather_large() {
+    local name=$1
+    shift
+    # Sorted so that the same packages give the same file; the cut closes the pipe.
+    LC_ALL=C sort | xargs -d '\n' zcat -f 2>/dev/null | head -c "$large_cap" >"$corpus/large/$name" || true
+}
+large_files=()
+if ((large_cap > 0)); then
+    mkdir -p "$corpus/large"
+    find /usr/share/doc /usr/share/common-licenses -type f \( -name 'README*' -o -name 'NEWS*' \
+        -o -name '*.txt' -o -name 'copyright' \) | gather_large prose.txt
+    find /usr/share/doc -type f -name '*.html' | gather_large markup.html
+    find /usr/include -type f -name '*.h' | gather_large sources.h
+    # A Windows PE file as it is, its first megabytes.
+    head -c "$large_cap" /usr/lib/gcc/i686-w64-mingw32/12-win32/libstdc++-6.dll >"$corpus/large/pe.dll"
+    large_files=(prose.txt markup.html sources.h pe.dll)
+fi
+large_total=0
+for f in "${large_files[@]}"; do large_total=$((large_total + $(stat -c %s "$corpus/large/$f"))); done
+
+# Configurations: label | level | ZELKO_THREADS (empty: unset) | processors (empty: all).
+# Extraction runs on one thread whatever the count; it is measured at 1 and unset.
+configs=()
+for level in 1 4 6 8; do
+    configs+=("-$level, 1 thread|$level|1|" "-$level, default|$level||")
+done
+for level in 1 4; do
+    configs+=("-$level, 2 threads|$level|2|" "-$level, 4 threads|$level|4|"
+        "-$level, 1 thread, 2 processors|$level|1|0,1" "-$level, default, 2 processors|$level||0,1")
+done
+declare -A lsize lctimes ldtimes lctime ldtime lpeak
+if ((${#large_files[@]})); then
+    for ((r = 0; r < runs; ++r)); do
+        echo "== threads round $((r + 1)) of $runs" >&2
+        for c in "${configs[@]}"; do
+            IFS='|' read -r label level threads cpus <<<"$c"
+            env=""
+            [[ -n $threads ]] && env="ZELKO_THREADS=$threads "
+            pin=""
+            [[ -n $cpus ]] && pin="taskset -c $cpus "
+            for f in "${large_files[@]}"; do
+                d=$work/run
+                rm -rf "$d" && mkdir -p "$d/restored"
+                cp "$corpus/large/$f" "$d/$f"
+                key=$label/$f
+                read -r t kb < <(measure "cd $d && ${env}${pin}$zelko -$level $f.zk $f >/dev/null")
+                lctimes[$key]+="$t "
+                ((kb > ${lpeak[$key]:-0})) && lpeak[$key]=$kb
+                lsize[$key]=$(stat -c %s "$d/$f.zk")
+                if [[ $threads == 1 || -z $threads ]]; then
+                    read -r t kb < <(measure "cd $d/restored && ${env}${pin}$zelko ../$f.zk >/dev/null")
+                    ldtimes[$key]+="$t "
+                    if ! cmp -s "$corpus/large/$f" "$d/restored/$f"; then
+                        echo "$label: $f did not come back identical" >&2
+                        failures=$((failures + 1))
+                    fi
+                fi
+                # Every thread count must write the one-thread archive.
+                one="-$level, 1 thread/$f"
+                if [[ -n ${lsize[$one]:-} && ${lsize[$key]} != "${lsize[$one]}" ]]; then
+                    echo "$label: $f archive differs in size from one thread's" >&2
+                    failures=$((failures + 1))
+                fi
+            done
+        done
+    done
+    for c in "${configs[@]}"; do
+        label=${c%%|*}
+        for f in "${large_files[@]}"; do
+            key=$label/$f
+            lctime[$key]=$(printf '%s\n' ${lctimes[$key]} | median)
+            [[ -n ${ldtimes[$key]:-} ]] && ldtime[$key]=$(printf '%s\n' ${ldtimes[$key]} | median)
+        done
+    done
+fi
+
+latency_tool=$(dirname "$zelko")/handoff_latency
+latencies=""
+[[ -x $latency_tool ]] && latencies=$("$latency_tool" 2000)
+
 for m in "${methods[@]}"; do
     name=${m%%|*}
     echo "== $name" >&2
@@ -150,6 +240,27 @@ done
 
 # --- The table --------------------------------------------------------------
 bpb() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f", s * 8 / n }'; }
+declare -A what=(
+    [$corpus/prose.txt]="English prose: the licences of /usr/share/common-licenses"
+    [$corpus/manual.html]="HTML documentation: bzip2's manual (bzip2-doc)"
+    [$corpus/sources.c]="C and C++ sources: C library and libstdc++ headers"
+    [$corpus/mingw.dll]="32-bit Windows PE: libgcc_s_dw2-1.dll (gcc-mingw-w64-i686-win32-runtime)"
+    [$corpus/elf.bin]="Linux ELF x86-64 program: /usr/bin/ls (coreutils)"
+    [$corpus/compressed.gz]="already compressed: Debian changelogs, gzip"
+    [$corpus/tree.tar]="mixed tree: tar of docs, Perl modules, a header and a program"
+    [$corpus/large/prose.txt]="README, NEWS, copyright and text files of /usr/share/doc"
+    [$corpus/large/markup.html]="HTML pages of /usr/share/doc"
+    [$corpus/large/sources.h]="C and C++ headers of /usr/include"
+    [$corpus/large/pe.dll]="32-bit Windows PE: libstdc++-6.dll (gcc-mingw-w64-i686-win32-runtime)"
+)
+# The table of a corpus directory's files: name, bytes and what it holds.
+corpus_table() {
+    local dir=$1 f
+    shift
+    echo "| file | bytes | content |"
+    echo "|---|---|---|"
+    for f in "$@"; do echo "| $f | $(stat -c %s "$dir/$f") | ${what[$dir/$f]} |"; done
+}
 {
     echo "# Benchmarks"
     echo
@@ -165,18 +276,7 @@ bpb() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f", s * 8 / n }'; }
     echo
     echo "## Corpus ($total bytes, each file cut at $((cap / 1024)) KiB)"
     echo
-    echo "| file | bytes | content |"
-    echo "|---|---|---|"
-    declare -A what=(
-        [prose.txt]="English prose: the licences of /usr/share/common-licenses"
-        [manual.html]="HTML documentation: bzip2's manual (bzip2-doc)"
-        [sources.c]="C and C++ sources: C library and libstdc++ headers"
-        [mingw.dll]="32-bit Windows PE: libgcc_s_dw2-1.dll (gcc-mingw-w64-i686-win32-runtime)"
-        [elf.bin]="Linux ELF x86-64 program: /usr/bin/ls (coreutils)"
-        [compressed.gz]="already compressed: Debian changelogs, gzip"
-        [tree.tar]="mixed tree: tar of docs, Perl modules, a header and a program"
-    )
-    for f in "${files[@]}"; do echo "| $f | $(stat -c %s "$corpus/$f") | ${what[$f]} |"; done
+    corpus_table "$corpus" "${files[@]}"
     echo
     echo "## Size in bits per byte"
     echo
@@ -225,6 +325,75 @@ bpb() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.3f", s * 8 / n }'; }
                                   if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r }
                 END { printf "| %s | %.2f | %.2f | %.2f to %.2f |\n", n, cb / ca, db / da, lo, hi }'
     done
+    if ((${#large_files[@]})); then
+        echo
+        echo "## Threads"
+        echo
+        echo "zelko alone on larger files ($large_total bytes, each cut at $((large_cap / 1024)) KiB),"
+        echo "with ZELKO_THREADS as given (default: unset) and, where said, on processors 0"
+        echo "and 1 only (taskset). Extraction runs on one thread at every count."
+        echo
+        corpus_table "$corpus/large" "${large_files[@]}"
+        echo
+        printf '| configuration | compress KB/s | extract KB/s | peak memory MB |'
+        for f in "${large_files[@]}"; do printf ' %s bpb |' "$f"; done
+        echo
+        printf '|---|---|---|---|'; for f in "${large_files[@]}"; do printf -- '---|'; done; echo
+        for cfg in "${configs[@]}"; do
+            label=${cfg%%|*}
+            c=0 d=0 p=0
+            for f in "${large_files[@]}"; do
+                c=$(awk -v a="$c" -v b="${lctime[$label/$f]}" 'BEGIN { print a + b }')
+                [[ -n ${ldtime[$label/$f]:-} ]] && d=$(awk -v a="$d" -v b="${ldtime[$label/$f]}" 'BEGIN { print a + b }')
+                ((lpeak[$label/$f] > p)) && p=${lpeak[$label/$f]}
+            done
+            awk -v n="$label" -v t="$large_total" -v c="$c" -v d="$d" -v p="$p" 'BEGIN {
+                printf "| %s | %.1f | %s | %.0f |", n, t / c / 1000, (d > 0 ? sprintf("%.1f", t / d / 1000) : ""), p / 1024 }'
+            for f in "${large_files[@]}"; do
+                printf ' %s |' "$(bpb "${lsize[$label/$f]}" "$(stat -c %s "$corpus/large/$f")")"
+            done
+            echo
+        done
+        echo
+        echo "Speed of the first over the second in this run, over the larger files, and"
+        echo "the lowest and highest per file (compression; extraction where both have it):"
+        echo
+        echo "| first / second | compress | extract | per file |"
+        echo "|---|---|---|---|"
+        tpairs=()
+        for level in 1 4; do
+            tpairs+=("-$level, 2 threads|-$level, 1 thread" "-$level, 4 threads|-$level, 1 thread"
+                "-$level, default, 2 processors|-$level, 1 thread, 2 processors")
+        done
+        for level in 1 4 6 8; do tpairs+=("-$level, default|-$level, 1 thread"); done
+        for pair in "${tpairs[@]}"; do
+            IFS='|' read -r a b <<<"$pair"
+            for f in "${large_files[@]}"; do
+                echo "${lctime[$a/$f]} ${ldtime[$a/$f]:-0} ${lctime[$b/$f]} ${ldtime[$b/$f]:-0}"
+            done | awk -v n="$a / $b" '{ ca += $1; da += $2; cb += $3; db += $4; r = $3 / $1
+                                         if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r }
+                END { printf "| %s | %.2f | %s | %.2f to %.2f |\n", n, cb / ca,
+                             (da > 0 && db > 0) ? sprintf("%.2f", db / da) : "", lo, hi }'
+        done
+    fi
+    if [[ -n $latencies ]]; then
+        echo
+        echo "## Hand-off round trips"
+        echo
+        echo "Nanoseconds for one round trip of a cache line between two threads pinned to"
+        echo "the processors of the row and the column (\`handoff_latency\`, the fastest of"
+        echo "four batches of 2000), measured in this run; on a virtual machine the host may"
+        echo "move processors, so a later run may see other pairs fast."
+        echo
+        echo '```'
+        echo "$latencies"
+        echo '```'
+        echo
+        echo "$latencies" | awk 'NR > 1 { for (i = 2; i <= NF; ++i) if ($i != "-") print $i }' | sort -n |
+            awk '{ v[NR] = $1; if ($1 <= 200) ++c }
+                END { printf "Over %d ordered pairs: fastest %d ns, median %d ns, slowest %d ns; %d pairs at 200 ns or less.\n",
+                             NR, v[1], v[int((NR + 1) / 2)], v[NR], c }'
+    fi
     if ((failures)); then echo; echo "**$failures extractions did not come back identical.**"; fi
 } >"$out"
 echo "wrote $out" >&2

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/byte_modelling.h"
 #include "platform/byte_io.h"
 
 namespace zelko {
@@ -40,7 +41,15 @@ class BasicArithmeticCoder {
 
     // Encoding: codes bit and returns it. Decoding: returns the decoded bit.
     int codeBit(int bit) {
-        uint32_t p = uint32_t(session_->probabilityOfOne());
+        int y = codeWithProbability(session_->probabilityOfOne(), bit);
+        session_->learn(y);
+        return y;
+    }
+
+    // codeBit with the probability of a 1 (0..4095) given, the session left
+    // alone.
+    int codeWithProbability(int probability, int bit) {
+        uint32_t p = uint32_t(probability);
         if (p < 2048) ++p;
         uint32_t range = rangeHigh_ - rangeLow_;
         uint32_t mid = rangeLow_ + (range >> 12) * p + (((range & 4095) * p) >> 12);
@@ -50,7 +59,6 @@ class BasicArithmeticCoder {
         } else {
             rangeLow_ = mid + 1;
         }
-        session_->learn(y);
         while (((rangeLow_ ^ rangeHigh_) & 0xff000000u) == 0) {
             if (direction_ == Encoding) writeByte(int(rangeHigh_ >> 24), archive_);
             rangeLow_ <<= 8;
@@ -60,13 +68,26 @@ class BasicArithmeticCoder {
         return y;
     }
 
+    // Encoding at a coded level, before the first byte: the bytes go to
+    // modelling instead of the session from now on (nullptr: back to it).
+    void setModelling(ByteModelling* modelling) { modelling_ = modelling; }
+
     // Encoding only: the low 8 bits of c, most significant bit first.
     void putByte(int c) {
         if (level_ == 0) {
             writeByte(c & 255, archive_);
             return;
         }
+        if (modelling_ != nullptr) {
+            modelling_->putByte(c & 255);
+            return;
+        }
         for (int i = 7; i >= 0; --i) codeBit((c >> i) & 1);
+    }
+
+    // Encoding: returns once every byte put so far has been coded.
+    void drain() {
+        if (modelling_ != nullptr) modelling_->drain();
     }
 
     // Decoding only: 0..255, or -1 at the end of the archive at level 0.
@@ -86,6 +107,7 @@ class BasicArithmeticCoder {
 
     // Encoding at a coded level: the one final byte, the top of rangeLow.
     void finish() {
+        drain();
         if (direction_ == Encoding && level_ > 0) writeByte(int(rangeLow_ >> 24), archive_);
     }
 
@@ -123,6 +145,7 @@ class BasicArithmeticCoder {
     }
 
     Session* session_ = nullptr;
+    ByteModelling* modelling_ = nullptr;
     int32_t level_ = 0;
     CoderDirection direction_ = Encoding;
     FILE* archive_ = nullptr;

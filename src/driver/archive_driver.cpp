@@ -24,12 +24,15 @@
 #include "archive/storage_order.h"
 #include "archive/text_part.h"
 #include "coder/coder.h"
+#include "coder/encoding_pipeline.h"
 #include "driver/file_operations.h"
 #include "driver/messages.h"
 #include "driver/name_expansion.h"
 #include "driver/report.h"
+#include "driver/thread_count.h"
 #include "filters/filter_selection.h"
 #include "filters/filter_table.h"
+#include "filters/text_filter.h"
 #include "platform/byte_io.h"
 #include "platform/confined_file.h"
 #include "platform/file_opening.h"
@@ -37,7 +40,6 @@
 #include "platform/temporary_file.h"
 #include "platform/wall_clock.h"
 #include "text/dictionary/dictionary_source.h"
-#include "filters/text_filter.h"
 
 namespace zelko {
 
@@ -100,6 +102,8 @@ class ArchiveRun {
     }
 
     int run() {
+        // A bad ZELKO_THREADS ends the run before any file is touched.
+        int threads = threadsForRun();
         // Only a name that does not exist makes a new archive: one that cannot
         // be read is not overwritten, and a FIFO or device is not waited on.
         archive_ = openRegularFile(name_);
@@ -119,6 +123,13 @@ class ArchiveRun {
                 name_.c_str());
         }
         coder_.start(*session_, creating_ ? Encoding : Decoding, archive_);
+        // Two threads or more: the models of a compression run on threads
+        // the session owns. The bytes are the same.
+        if (creating_ && session_->level() > 0 && threads >= 2) {
+            session_->adoptModelling(
+                std::make_unique<EncodingPipeline>(coder_, *session_, threads));
+            coder_.setModelling(session_->modelling());
+        }
         dataPosition_ = ftello(archive_);
 
         processFileList();
@@ -128,6 +139,8 @@ class ArchiveRun {
 
         fseeko(archive_, dataPosition_, SEEK_SET);
         coder_.finish();
+        coder_.setModelling(nullptr);
+        session_->adoptModelling(nullptr);
         if (creating_) checkArchiveWrites();
         if (!creating_ && !commandLine_.names.empty()) std::printf("No more files to extract\n");
         fseeko(archive_, 0, SEEK_END);
@@ -280,6 +293,9 @@ class ArchiveRun {
         const int type = chooseFilter(name, catalogue_, *dictionary_, detection_).type;
         std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
         bool heldSize = packFile(*filter, type, source, size).heldLength;
+        // The file's bytes all in the archive before its size is shown and
+        // the list is read again from the same stream.
+        coder_.drain();
         int readError = std::ferror(source) ? errno : 0;
         checkArchiveWrites();
         std::printf(" -> %4" PRId64 "   \n", ftello(archive_) - dataPosition_);

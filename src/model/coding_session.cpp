@@ -15,10 +15,7 @@ constexpr uint32_t kRefinerMask = uint32_t(kRefinerContexts) - 1;
 struct RefinerHashes {
     uint32_t coarseOrderThree, orderThree, orderTwo, c1;
 
-    explicit RefinerHashes(const BitContext& bc) {
-        c1 = uint32_t(bc.byteBack(1));
-        uint32_t c2 = uint32_t(bc.byteBack(2));
-        uint32_t c3 = uint32_t(bc.byteBack(3));
+    RefinerHashes(uint32_t c1_, uint32_t c2, uint32_t c3) : c1(c1_) {
         uint32_t c2s = uint32_t(foldSeparators(int(c2)));
         uint32_t c3s = uint32_t(foldSeparators(int(c3)));
         coarseOrderThree = mixHash3(c3s >> 4, c1 & 252, c2s & 248);
@@ -35,23 +32,17 @@ struct RefinerHashes {
 
 }  // namespace
 
-void CodingSession::learn(int bit) {
-    BitContext& bc = bits_;
-    bc.codedBit = bit;
-    // Refiners first, then the ensemble, as the first bit needs them.
-    if (!refiners_) refiners_ = std::make_unique<PredictorRefiners>();
-    PredictorRefiners& stages = *refiners_;
-    bc.advance();
-    if (!ensemble_) ensemble_ = std::make_unique<ModelEnsemble>(bc, random_);
-    int pr = ensemble_->predictNext();
-    int rate = refinedRate(bc.bytesCoded);
-    int c0 = bc.partialByte;
+int refineProbability(PredictorRefiners& stages, int pr, const RefinerContext& cx) {
+    int rate = refinedRate(cx.bytesCoded);
+    int c0 = cx.partialByte;
 
-    int p0 = stages.orderZeroRefiner.refine(bit, pr, c0, 8);
+    int p0 = stages.orderZeroRefiner.refine(cx.codedBit, pr, c0, 8);
     int pr1 = (p0 * 5 + pr * 11 + 8) >> 4;
 
-    const RefinerHashes h(bc);
+    const RefinerHashes h(uint32_t(cx.lastBytes & 255), uint32_t((cx.lastBytes >> 8) & 255),
+                          uint32_t((cx.lastBytes >> 16) & 255));
     uint32_t uc0 = uint32_t(c0);
+    int bit = cx.codedBit;
     int pA = stages.coarseOrderThreeRefiner.refine(bit, pr1, h.coarseOrderThreeContext(uc0), rate);
     int pB = stages.orderThreeRefiner.refine(bit, pr1, h.orderThreeContext(uc0), rate);
     int pC = stages.orderTwoRefiner.refine(bit, pr1, h.orderTwoContext(uc0), rate);
@@ -68,7 +59,31 @@ void CodingSession::learn(int bit) {
         }
     }
 
-    probability_ = (3 * (pA + pD + 2 * pB) + 4 * pC + 8) >> 4;
+    return (3 * (pA + pD + 2 * pB) + 4 * pC + 8) >> 4;
+}
+
+PredictorRefiners& CodingSession::refinersOnFirstUse() {
+    if (!refiners_) refiners_ = std::make_unique<PredictorRefiners>();
+    return *refiners_;
+}
+
+ModelEnsemble& CodingSession::ensembleOnFirstUse() {
+    if (!ensemble_) ensemble_ = std::make_unique<ModelEnsemble>(bits_, random_);
+    return *ensemble_;
+}
+
+void CodingSession::learn(int bit) {
+    // Refiners first, then the ensemble, as the first bit needs them.
+    PredictorRefiners& stages = refinersOnFirstUse();
+    advanceContext(bit);
+    const BitContext& bc = bits_;
+    int pr = ensembleOnFirstUse().predictNext();
+    probability_ = refineProbability(
+        stages, pr, RefinerContext{bc.codedBit, bc.partialByte, bc.lastBytes, bc.bytesCoded});
+}
+
+void CodingSession::adoptModelling(std::unique_ptr<ByteModelling> modelling) {
+    modelling_ = std::move(modelling);
 }
 
 }  // namespace zelko

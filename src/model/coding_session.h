@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/bit_context.h"
+#include "model/byte_modelling.h"
 #include "model/level_sizes.h"
 #include "model/model_ensemble.h"
 #include "model/primitives/lagged_xor_generator.h"
@@ -37,6 +38,20 @@ struct PredictorRefiners {
     ProbabilityRefiner coarseOrderThreeRefiner{kRefinerContexts};
 };
 
+// What the refiners learn from and key on besides the ensemble's
+// probability, as the bit context holds it after a bit: the bit, the partial
+// byte, the last bytes (newest in bits 0..7) and the bytes coded.
+struct RefinerContext {
+    int32_t codedBit;
+    int32_t partialByte;
+    uint32_t lastBytes;
+    int32_t bytesCoded;
+};
+
+// The ensemble's probability pr refined by the five stages, 0..4095; the
+// stages learn from it at the next call.
+int refineProbability(PredictorRefiners& stages, int pr, const RefinerContext& cx);
+
 class CodingSession {
   public:
     // A fresh stream at level 0..9: its history buffer now, the refiners and
@@ -56,6 +71,21 @@ class CodingSession {
     const PredictorRefiners* refiners() const { return refiners_.get(); }
     ModelEnsemble* ensemble() { return ensemble_.get(); }
 
+    // The parts of learn for modelling that runs them apart: the refiners and
+    // the ensemble, made on first use in this order; and the bit context
+    // advanced past bit, which only the thread that runs the models does.
+    PredictorRefiners& refinersOnFirstUse();
+    ModelEnsemble& ensembleOnFirstUse();
+    void advanceContext(int bit) {
+        bits_.codedBit = bit;
+        bits_.advance();
+    }
+
+    // Encoding on threads: modelling takes the bytes in place of learn, on
+    // threads it owns, and ends before the models it runs on (nullptr ends it).
+    void adoptModelling(std::unique_ptr<ByteModelling> modelling);
+    ByteModelling* modelling() { return modelling_.get(); }
+
   private:
     BitContext bits_;
     LaggedXorGenerator random_;
@@ -63,6 +93,8 @@ class CodingSession {
     std::unique_ptr<PredictorRefiners> refiners_;
     std::unique_ptr<ModelEnsemble> ensemble_;
     int32_t probability_ = 2048;
+    // Last, so that its threads end before anything they use goes.
+    std::unique_ptr<ByteModelling> modelling_;
 };
 
 }  // namespace zelko

@@ -9,18 +9,8 @@
 
 namespace zelko {
 
-namespace {
-
-// Room in each weight set for the inputs one bit gathers at the level,
-// rounded up to whole 64-byte lines so that every set starts a line of its
-// own. Only the layout depends on it, not a bit coded.
-constexpr int mixerInputs(int level) {
-    int inputs = level >= 4 ? ModelEnsemble::kInputsFromLevel4 : ModelEnsemble::kInputsBelowLevel4;
-    return (inputs + 31) & ~31;
-}
-static_assert(mixerInputs(1) == 64 && mixerInputs(4) == 416, "weight sets keep their layout");
-
-}  // namespace
+static_assert(ModelEnsemble::mixerInputs(1) == 64 && ModelEnsemble::mixerInputs(4) == 416,
+              "weight sets keep their layout");
 
 ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random)
     : bc_(bc),
@@ -29,7 +19,7 @@ ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random)
                  ByteRunTable(levelSizes(bc.level).runTableEntries),
                  ByteRunTable(levelSizes(bc.level).runTableEntries)},
       runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
-      mixer_(mixerInputs(bc.level), 9744, 7, 128),
+      mixer_(mixerInputs(bc.level), kWeightSets, kSelections, kInitialWeight),
       matchModel_(bc) {
     if (bc.level >= 4) {
         gapped_ = std::make_unique<GappedModel>(bc, random);
@@ -110,14 +100,19 @@ void ModelEnsemble::prefetchNextByteProbes(int c0) const {
 }
 
 int ModelEnsemble::predictNext() {
+    mixer_.trainWeights(bc_.codedBit);
+    gatherInputs();
+    return mixer_.mixOutput();
+}
+
+void ModelEnsemble::gatherInputs() {
     const BitContext& bc = bc_;
     int b = bc.bitPosition;
     int c1 = bc.byteBack(1);
-    mixer_.trainWeights(bc.codedBit);
     mixer_.addInput(256);
     if (matchModel_.step(mixer_) > kLongMatch) {
         mixer_.selectWeightSet(0, 8);
-        return mixer_.mixOutput();
+        return;
     }
     if (b == 0) {
         // Every context of the byte first, so that the buckets of the later
@@ -141,7 +136,6 @@ int ModelEnsemble::predictNext() {
         follower_->predict(mixer_);
     }
     selectWeightSets(known);
-    return mixer_.mixOutput();
 }
 
 }  // namespace zelko

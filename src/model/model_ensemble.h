@@ -42,17 +42,47 @@ class ModelEnsemble {
     // learn codedBit and predict the next bit, 0..4095.
     int predictNext();
 
+    // predictNext without the mixer's training and output: the models learn
+    // codedBit and leave their inputs and weight-set selections in mixer(),
+    // for a mixer elsewhere to mix (after mixer().discardInputs has cleared
+    // the last bit's).
+    void gatherInputs();
+
     // A match recorded longer than this takes the whole byte past every
     // model but the match model.
     static constexpr int kLongMatch = 1024;
+
+    // The mixer of a level: weight sets, selections and starting weight.
+    static constexpr int kWeightSets = 9744;
+    static constexpr int kSelections = 7;
+    static constexpr int kInitialWeight = 128;
+    // Room in each weight set for the inputs one bit gathers at the level,
+    // rounded up to whole 64-byte lines so that every set starts a line of
+    // its own. Only the layout depends on it, not a bit coded.
+    static constexpr int mixerInputs(int level) {
+        return ((level >= 4 ? kInputsFromLevel4 : kInputsBelowLevel4) + 31) & ~31;
+    }
 
     uint32_t orderHash(int k) const { return orderHash_[k]; }
     int32_t runEntry(int t) const { return runEntry_[t]; }
     ByteRunTable& runTable(int t) { return runTables_[t]; }
     HashedHistoryMap& mainMap() { return mainMap_; }
     HistoryMatchModel& matchModel() { return matchModel_; }
+    // Calls f on every context map, in a fixed order.
+    template <class F>
+    void forEachMap(F f) {
+        f(mainMap_);
+        if (gapped_) {
+            f(gapped_->pairMap());
+            f(gapped_->singleByteMap());
+            f(recurrence_->map());
+            f(wordLine_->map());
+            f(follower_->map());
+        }
+    }
     WordLineModel* wordLineModel() { return wordLine_.get(); }
     const LogitMixer& mixer() const { return mixer_; }
+    LogitMixer& mixer() { return mixer_; }
 
   private:
     // The order-k hash once byte c1 has followed; order 0 stays 0.

@@ -93,7 +93,7 @@ class ModelDriver {
         stepModel();
         inputs_.assign(mixer_.inputCount(), 0);
         for (int i = 0; i < mixer_.inputCount(); ++i) inputs_[i] = mixer_.input(i);
-        mixer_.trainWeights(y);  // nothing selected: only clears the inputs
+        mixer_.discardInputs();
     }
     void byte(int c) {
         for (int i = 7; i >= 0; --i) bit((c >> i) & 1);

@@ -12,6 +12,14 @@ namespace zelko {
 
 class LogitMixer;
 
+// Where maps whose inputs are formed elsewhere leave, per bit, what forming
+// needs: per map a record of its first input's number (2 bytes, low first),
+// its number among the deferring maps, its context count, then per context
+// the state, run count and run byte. next moves past each record.
+struct DeferredInputs {
+    uint8_t* next = nullptr;
+};
+
 // Found at bit position 0, 2 or 5, a slot serves three bit positions: byte 0
 // holds the first state (and is the slot's priority), bytes 1..2 the second,
 // bytes 3..6 the third; a bit-position-0 slot keeps its run count in byte 3
@@ -49,12 +57,15 @@ class HashedHistoryMap {
 
     // Starts loading the bucket that context h, registered i-th, probes
     // first: for a byte that may come next. Only timing depends on it.
-    void prefetchFirstProbe(uint32_t h, uint32_t i) const { prefetchBucket(scrambledHash(h, i) + 1); }
+    void prefetchFirstProbe(uint32_t h, uint32_t i) const {
+        prefetchBucket(scrambledHash(h, i) + 1);
+    }
 
     // Learns bit y into every registered context, moves to the histories of
     // the next bit and adds six inputs per context. Returns how many contexts
     // have a non-zero state.
     int predictBit(LogitMixer& mixer, int c0, int b, int c1, int y) {
+        if (deferred_ != nullptr) return predictBitDeferred(mixer, c0, b, c1, y);
 #ifdef ZELKO_PLAIN
         return predictBitReference(mixer, c0, b, c1, y);
 #else
@@ -71,6 +82,21 @@ class HashedHistoryMap {
     // slot search comparing all checksums at once. Same memory effects, in the
     // same order, as the reference.
     int predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y);
+
+    // From now on predictBit leaves the six inputs of each context for
+    // formInputs (the map's number `id` among the deferring maps): it claims
+    // them in the mixer and writes a record to sink. The map's own
+    // probability tables then rest, and formInputs needs tables of its own.
+    void deferInputs(DeferredInputs* sink, int id) {
+        deferred_ = sink;
+        deferredId_ = id;
+    }
+
+    // Forms the inputs of one record as predictBit would have, after bit y
+    // with partial byte c0 at bit position b, learning in tables (one per
+    // context, as fresh as the map's at the start); returns the record's end.
+    static const uint8_t* formInputs(int16_t* mixerInputs, const uint8_t* record,
+                                     HistoryProbabilityTable* tables, int c0, int b, int y);
 
     // Offset of byte 0 of the slot with checksum k in bucket n, claiming the
     // weakest slot that was not among the two used last when k is absent.
@@ -99,8 +125,9 @@ class HashedHistoryMap {
     }
 
   private:
-    template <int B>
+    template <int B, bool Defer>
     int walk(LogitMixer& mixer, int c0, int c1, int y);
+    int predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y);
     void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);
@@ -130,6 +157,8 @@ class HashedHistoryMap {
     int32_t contextsSet_ = 0;
     uint32_t bucketMask_;
     uint8_t* bytes_;
+    DeferredInputs* deferred_ = nullptr;
+    int32_t deferredId_ = 0;
 };
 
 }  // namespace zelko

@@ -10,6 +10,7 @@
 #endif
 
 #include <cstring>
+#include <type_traits>
 
 #include "model/primitives/hashed_history_map.h"
 #include "model/primitives/logit_mixer.h"
@@ -115,7 +116,7 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
 // B is the bit position: bit 0 starts a byte, bits 2 and 5 move to a new
 // slot, the others step inside the current one. As a constant it turns every
 // choice and shift that depends on it into straight code.
-template <int B>
+template <int B, bool Defer>
 int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
     constexpr bool kNewByte = B == 0;
     constexpr bool kNewSlot = B == 2 || B == 5;
@@ -130,6 +131,17 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
     HistoryProbabilityTable* const tables = tables_.get();
     const uint8_t* const nextState = walkTables.nextState[y];
     LaggedXorGenerator& random = random_;
+    uint8_t* raw = nullptr;
+    if (Defer) {
+        raw = deferred_->next;
+        uint32_t first = uint32_t(mixer.inputCount());
+        raw[0] = uint8_t(first);
+        raw[1] = uint8_t(first >> 8);
+        raw[2] = uint8_t(deferredId_);
+        raw[3] = uint8_t(contexts);
+        raw += 4;
+        deferred_->next = raw + 3 * contexts;
+    }
     int16_t* out = mixer.claimInputs(6 * contexts);
 
     // Within a slot the next state is one of its bytes 1..2 or 3..6.
@@ -175,29 +187,83 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 
         int runCount = bytes[run];
         int runByte = bytes[run + 1];
-        out[0] = int16_t(runInput<B>(runByte, walkTables.runStrength[runCount], c0));
-
         int s = state == kNone ? 0 : bytes[state];
-        int q = tables[i].adaptAndRead(y, s) >> 4;
-        writeHistoryInputs(out + 1, q, walkTables.stateFlags[s]);
+        if (Defer) {
+            raw[0] = uint8_t(s);
+            raw[1] = uint8_t(runCount);
+            raw[2] = uint8_t(runByte);
+            raw += 3;
+        } else {
+            out[0] = int16_t(runInput<B>(runByte, walkTables.runStrength[runCount], c0));
+            int q = tables[i].adaptAndRead(y, s) >> 4;
+            writeHistoryInputs(out + 1, q, walkTables.stateFlags[s]);
+            out += 6;
+        }
         known += s > 0;
-        out += 6;
     }
     if (B == 7) contextsSet_ = 0;
     return known;
 }
 
-int HashedHistoryMap::predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y) {
+namespace {
+
+// Calls f with the bit position b (0..7) as a compile-time constant.
+template <class F>
+auto onBitPosition(int b, F f) {
     switch (b) {
-        case 0: return walk<0>(mixer, c0, c1, y);
-        case 1: return walk<1>(mixer, c0, c1, y);
-        case 2: return walk<2>(mixer, c0, c1, y);
-        case 3: return walk<3>(mixer, c0, c1, y);
-        case 4: return walk<4>(mixer, c0, c1, y);
-        case 5: return walk<5>(mixer, c0, c1, y);
-        case 6: return walk<6>(mixer, c0, c1, y);
-        default: return walk<7>(mixer, c0, c1, y);
+        case 0:
+            return f(std::integral_constant<int, 0>());
+        case 1:
+            return f(std::integral_constant<int, 1>());
+        case 2:
+            return f(std::integral_constant<int, 2>());
+        case 3:
+            return f(std::integral_constant<int, 3>());
+        case 4:
+            return f(std::integral_constant<int, 4>());
+        case 5:
+            return f(std::integral_constant<int, 5>());
+        case 6:
+            return f(std::integral_constant<int, 6>());
+        default:
+            return f(std::integral_constant<int, 7>());
     }
+}
+
+template <int B>
+const uint8_t* formRecord(int16_t* inputs, const uint8_t* record, HistoryProbabilityTable* tables,
+                          int c0, int y) {
+    int16_t* out = inputs + (record[0] | (record[1] << 8));
+    int contexts = record[3];
+    const uint8_t* raw = record + 4;
+    for (int i = 0; i < contexts; ++i, raw += 3, out += 6) {
+        int s = raw[0];
+        out[0] = int16_t(runInput<B>(raw[2], walkTables.runStrength[raw[1]], c0));
+        int q = tables[i].adaptAndRead(y, s) >> 4;
+        writeHistoryInputs(out + 1, q, walkTables.stateFlags[s]);
+    }
+    return raw;
+}
+
+}  // namespace
+
+int HashedHistoryMap::predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y) {
+    return onBitPosition(b,
+                         [&](auto B) { return walk<decltype(B)::value, false>(mixer, c0, c1, y); });
+}
+
+// The deferring walk is the specialised one in both builds: what it records
+// is formed into the reference walk's inputs, as the tests check.
+int HashedHistoryMap::predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y) {
+    return onBitPosition(b,
+                         [&](auto B) { return walk<decltype(B)::value, true>(mixer, c0, c1, y); });
+}
+
+const uint8_t* HashedHistoryMap::formInputs(int16_t* mixerInputs, const uint8_t* record,
+                                            HistoryProbabilityTable* tables, int c0, int b, int y) {
+    return onBitPosition(b, [&](auto B) {
+        return formRecord<decltype(B)::value>(mixerInputs, record, tables, c0, y);
+    });
 }
 
 }  // namespace zelko

@@ -11,6 +11,7 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       weightSetCount_(weightSets),
       selectionCapacity_(selections),
       inputs_(inputCapacity_),
+      inputBase_(inputs_.data()),
       weights_(inputCapacity_ * weightSets),
       selectedSets_(selections),
       errors_(selections),
@@ -21,31 +22,39 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
 }
 
 int LogitMixer::mixOutput() {
-    while (inputCount_ & 7) inputs_[inputCount_++] = 0;
     if (finalLayer_) {
         finalLayer_->trainWeights(trainedBit_);
-        // The dot products land in outputs_ and are squashed in place.
-        dotProduct16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
-                         outputs_.data());
-        int16_t* logits = finalLayer_->claimInputs(selectedCount_);
-        for (int32_t i = 0, count = selectedCount_; i < count; ++i) {
-            outputs_[i] = logistic(outputs_[i] >> 5);
-            logits[i] = int16_t(logit(outputs_[i]));
-        }
-        finalLayer_->selectWeightSet(0, 1);
-        return finalLayer_->mixOutput();
+        mixFirstLayer();
+        return mixFinalLayer(*finalLayer_, outputs_.data(), selectedCount_);
     }
-    outputs_[0] = logistic(dotProduct16(inputs_.data(), weights_.data(), inputCount_) >> 8);
+    while (inputCount_ & 7) inputBase_[inputCount_++] = 0;
+    outputs_[0] = logistic(dotProduct16(inputBase_, weights_.data(), inputCount_) >> 8);
     return outputs_[0];
+}
+
+void LogitMixer::mixFirstLayer() {
+    while (inputCount_ & 7) inputBase_[inputCount_++] = 0;
+    // The dot products land in outputs_ and are squashed in place.
+    dotProduct16Sets(inputBase_, selectedSets_.data(), selectedCount_, inputCount_,
+                     outputs_.data());
+    for (int32_t i = 0, count = selectedCount_; i < count; ++i)
+        outputs_[i] = logistic(outputs_[i] >> 5);
+}
+
+int LogitMixer::mixFinalLayer(LogitMixer& finalLayer, const int32_t* outputs, int count) {
+    int16_t* logits = finalLayer.claimInputs(count);
+    for (int i = 0; i < count; ++i) logits[i] = int16_t(logit(outputs[i]));
+    finalLayer.selectWeightSet(0, 1);
+    return finalLayer.mixOutput();
 }
 
 void LogitMixer::trainWeights(int bit) {
     trainedBit_ = bit;
     int32_t err0 = bit * 4096;
     for (int32_t i = 0; i < selectedCount_; ++i) errors_[i] = (err0 - outputs_[i]) * 7;
-    adjustWeights16Sets(inputs_.data(), selectedSets_.data(), selectedCount_, inputCount_,
+    adjustWeights16Sets(inputBase_, selectedSets_.data(), selectedCount_, inputCount_,
                         errors_.data());
-    selectedCount_ = base_ = inputCount_ = 0;
+    discardInputs();
 }
 
 }  // namespace zelko

@@ -1,13 +1,16 @@
-// The specialised walk of the hashed context map against its reference: the
-// same inputs, counts, table bytes and random draws on streams that exercise
-// replacement, fill-in, long runs, promotions to the top states and two
-// contexts sharing one slot.
+// The specialised walk of the hashed context map, and the walk that leaves
+// its inputs to be formed later, against the reference: the same inputs,
+// counts, table bytes and random draws on streams that exercise replacement,
+// fill-in, long runs, promotions to the top states and two contexts sharing
+// one slot.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "model/primitives/aligned_array.h"
 #include "model/primitives/hashed_history_map.h"
 #include "model/primitives/lagged_xor_generator.h"
 #include "model/primitives/logit_mixer.h"
@@ -26,13 +29,23 @@ struct Trace {
 
 using Walk = int (HashedHistoryMap::*)(LogitMixer&, int, int, int, int);
 
-// Codes the bytes with one hash list per byte through the given walk.
+// Codes the bytes with one hash list per byte through the given walk, or,
+// with walk nullptr, through the deferring walk and formInputs after it.
 Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>>& hashes,
           const std::vector<uint8_t>& bytes) {
     LaggedXorGenerator random;
     const int contexts = int(hashes[0].size());
     HashedHistoryMap map(tableBytes, contexts, random);
     LogitMixer mixer(contexts * 6, 1, 1, 0);
+    DeferredInputs sink;
+    std::vector<uint8_t> record(4 + 3 * contexts);
+    std::unique_ptr<HistoryProbabilityTable[]> tables;
+    AlignedArray<int16_t, 16> inputs(contexts * 6);
+    if (walk == nullptr) {
+        map.deferInputs(&sink, 0);
+        tables = std::make_unique<HistoryProbabilityTable[]>(contexts);
+        mixer.useInputs(inputs.data(), 0);
+    }
     Trace trace;
     int lastByte = 0;
     int lastBit = 0;
@@ -40,9 +53,18 @@ Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>
         for (uint32_t h : hashes[k]) map.setContext(h);
         for (int b = 0; b < 8; ++b) {
             int c0 = (bytes[k] | 256) >> (8 - b);
-            trace.counts.push_back((map.*walk)(mixer, c0, b, lastByte, lastBit));
-            for (int i = 0; i < mixer.inputCount(); ++i) trace.inputs.push_back(int16_t(mixer.input(i)));
-            mixer.trainWeights(lastBit);  // nothing selected: only clears the inputs
+            if (walk != nullptr) {
+                trace.counts.push_back((map.*walk)(mixer, c0, b, lastByte, lastBit));
+            } else {
+                sink.next = record.data();
+                trace.counts.push_back(map.predictBit(mixer, c0, b, lastByte, lastBit));
+                const uint8_t* end = HashedHistoryMap::formInputs(inputs.data(), record.data(),
+                                                                  tables.get(), c0, b, lastBit);
+                EXPECT_EQ(end, sink.next);
+            }
+            for (int i = 0; i < mixer.inputCount(); ++i)
+                trace.inputs.push_back(int16_t(mixer.input(i)));
+            mixer.discardInputs();
             lastBit = (bytes[k] >> (7 - b)) & 1;
         }
         lastByte = bytes[k];
@@ -61,6 +83,11 @@ void expectSameWalks(int32_t tableBytes, const std::vector<std::vector<uint32_t>
     ASSERT_EQ(fast.inputs, reference.inputs);
     ASSERT_EQ(fast.table, reference.table);
     EXPECT_EQ(fast.draws, reference.draws);
+    Trace deferred = run(nullptr, tableBytes, hashes, bytes);
+    ASSERT_EQ(deferred.counts, reference.counts);
+    ASSERT_EQ(deferred.inputs, reference.inputs);
+    ASSERT_EQ(deferred.table, reference.table);
+    EXPECT_EQ(deferred.draws, reference.draws);
 }
 
 // A stream whose contexts are hashes of the last one to three bytes, drawn
@@ -91,10 +118,10 @@ TEST(HashedHistoryMapFast, MatchesTheReferenceOnCrowdedAndRoomyTables) {
         int contexts;
         int alphabet;
     } cases[] = {
-        {1, 64, 9, 3},       // one bucket: every probe competes for seven slots
-        {2, 1024, 12, 4},    // sixteen buckets: frequent replacement
-        {3, 65536, 25, 6},   // room enough for long-lived histories
-        {4, 4096, 5, 2},     // two letters: long runs and top states
+        {1, 64, 9, 3},      // one bucket: every probe competes for seven slots
+        {2, 1024, 12, 4},   // sixteen buckets: frequent replacement
+        {3, 65536, 25, 6},  // room enough for long-lived histories
+        {4, 4096, 5, 2},    // two letters: long runs and top states
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);

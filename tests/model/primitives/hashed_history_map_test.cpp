@@ -77,7 +77,7 @@ class MapDriver {
         int known = map.predictBit(mixer_, c0, b, lastByte_, lastBit_);
         inputs_.assign(mixer_.inputCount(), 0);
         for (int i = 0; i < mixer_.inputCount(); ++i) inputs_[i] = mixer_.input(i);
-        mixer_.trainWeights(lastBit_);  // nothing selected: only clears the inputs
+        mixer_.discardInputs();
         return known;
     }
 

@@ -1,0 +1,193 @@
+// The threaded encoder: the model thread gathers blocks of per-bit inputs,
+// the first layer mixes them, and the coding thread finishes and codes the
+// blocks before them.
+#include "coder/encoding_pipeline.h"
+
+namespace zelko {
+
+EncodingPipeline::EncodingPipeline(ArithmeticCoder& coder, CodingSession& session, int threads)
+    : coder_(coder),
+      session_(session),
+      mixingThread_(threads >= 3),
+      inputCapacity_((ModelEnsemble::mixerInputs(session.level()) + 7) & ~7) {}
+
+// Every table is allocated here, on the coding thread, in the one-thread
+// order (refiners, then the models), and as the one-thread coder does, at
+// the first byte: a run that stores nothing allocates nothing, one that runs
+// out of memory does so after the same output, and the other threads
+// allocate nothing, so they need no heap arenas of their own.
+void EncodingPipeline::start() {
+    refiners_ = &session_.refinersOnFirstUse();
+    ModelEnsemble& ensemble = session_.ensembleOnFirstUse();
+    firstLayer_ = std::make_unique<LogitMixer>(
+        ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
+        ModelEnsemble::kSelections, ModelEnsemble::kInitialWeight);
+    finalLayer_ = std::make_unique<LogitMixer>(ModelEnsemble::kSelections, 1, 1, 32767);
+    // Forming the maps' inputs moves with the first layer, off the model thread.
+    ensemble.forEachMap([this](HashedHistoryMap& map) {
+        map.deferInputs(&deferredSink_, int(formTables_.size()));
+        formTables_.push_back(std::make_unique<HistoryProbabilityTable[]>(map.contextCount()));
+        deferredStride_ += 4 + 3 * map.contextCount();
+    });
+    for (Block& block : blocks_) {
+        block.shape.create(8 * kBlockBytes * kShape);
+        block.inputs.create(8 * kBlockBytes * inputCapacity_);
+        block.mixed.create(8 * kBlockBytes * kMixed);
+        block.deferred.create(8 * kBlockBytes * deferredStride_);
+    }
+    modelThread_ = std::thread([this, &ensemble] { runModels(ensemble); });
+    if (mixingThread_) mixThread_ = std::thread([this] { runMixing(); });
+}
+
+// Bytes not drained are dropped: the slot that would take the next block is
+// free of the other threads, and carries the stop.
+EncodingPipeline::~EncodingPipeline() {
+    if (!modelThread_.joinable()) return;
+    Block& block = blocks_[submittedCount_ % kBlocks];
+    block.stop = true;
+    submitted_.publish(++submittedCount_);
+    modelThread_.join();
+    if (mixThread_.joinable()) mixThread_.join();
+}
+
+void EncodingPipeline::putByte(int c) {
+    if (!modelThread_.joinable()) start();
+    Block& block = blocks_[submittedCount_ % kBlocks];
+    block.bytes[block.byteCount++] = uint8_t(c);
+    if (block.byteCount == kBlockBytes) submitBlock();
+}
+
+void EncodingPipeline::drain() {
+    if (blocks_[submittedCount_ % kBlocks].byteCount > 0) submitBlock();
+    while (codedCount_ != submittedCount_) codeOldestBlock();
+}
+
+void EncodingPipeline::submitBlock() {
+    submitted_.publish(++submittedCount_);
+    // The next block's slot is free once the block that held it is coded,
+    // and the block after it too, whose first bit trains on its last inputs.
+    if (submittedCount_ - codedCount_ == kBlocks - 1) codeOldestBlock();
+    blocks_[submittedCount_ % kBlocks].byteCount = 0;
+}
+
+void EncodingPipeline::codeOldestBlock() {
+    Block& block = blocks_[codedCount_ % kBlocks];
+    if (mixingThread_) {
+        mixed_.waitFor(codedCount_ + 1);
+    } else {
+        gathered_.waitFor(codedCount_ + 1);
+        mixBlock(block);
+    }
+    for (int i = 0; i < block.byteCount; ++i) {
+        int c = block.bytes[i];
+        for (int j = 0; j < 8; ++j)
+            codeBit(block.mixed.data() + (8 * i + j) * kMixed, (c >> (7 - j)) & 1);
+    }
+    ++codedCount_;
+}
+
+// As the one-thread coder: code with the probability from the bit before,
+// then the bit context advances, the final layer trains on the bit and mixes
+// the first layer's outputs after it, and the refiners refine the result.
+void EncodingPipeline::codeBit(const int32_t* mixed, int bit) {
+    coder_.codeWithProbability(probability_, bit);
+
+    RefinerContext& cx = context_;
+    cx.codedBit = bit;
+    cx.partialByte = cx.partialByte * 2 + bit;
+    if (cx.partialByte >= 256) {
+        cx.lastBytes = (cx.lastBytes << 8) | uint32_t(cx.partialByte & 255);
+        cx.bytesCoded = int32_t(uint32_t(cx.bytesCoded) + 1);
+        cx.partialByte = 1;
+    }
+
+    finalLayer_->trainWeights(bit);
+    int pr = LogitMixer::mixFinalLayer(*finalLayer_, mixed + 1, mixed[0]);
+    probability_ = refineProbability(*refiners_, pr, cx);
+}
+
+// The maps' inputs of one bit, formed from their records: after bit y, with
+// the partial byte c0 at bit position b.
+void EncodingPipeline::formInputs(const Block& block, int bitIndex, int16_t* inputs, int c0, int b,
+                                  int y) {
+    const uint8_t* record = block.deferred.data() + bitIndex * deferredStride_;
+    const uint8_t* end = record + block.shape[bitIndex * kShape + 2 + ModelEnsemble::kSelections];
+    while (record != end)
+        record =
+            HashedHistoryMap::formInputs(inputs, record, formTables_[record[2]].get(), c0, b, y);
+}
+
+// The first layer of every bit of the block: trained on the bit, then the
+// inputs gathered after it, the maps' formed first, mixed by their selected
+// sets. Training reads the inputs of the bit before, in their block still.
+void EncodingPipeline::mixBlock(Block& block) {
+    LogitMixer& mixer = *firstLayer_;
+    for (int i = 0; i < block.byteCount; ++i) {
+        int c = block.bytes[i];
+        for (int j = 0; j < 8; ++j) {
+            int bitIndex = 8 * i + j;
+            int y = (c >> (7 - j)) & 1;
+            mixer.trainWeights(y);
+            const int32_t* shape = block.shape.data() + bitIndex * kShape;
+            int16_t* inputs = block.inputs.data() + bitIndex * inputCapacity_;
+            // The partial byte and bit position the models saw after the bit.
+            int b = (j + 1) & 7;
+            int c0 = b == 0 ? 1 : (c | 256) >> (8 - b);
+            formInputs(block, bitIndex, inputs, c0, b, y);
+            mixer.useInputs(inputs, shape[0]);
+            for (int k = 0; k < shape[1]; ++k) mixer.selectSet(shape[2 + k]);
+            mixer.mixFirstLayer();
+            int32_t* mixed = block.mixed.data() + bitIndex * kMixed;
+            mixed[0] = shape[1];
+            for (int k = 0; k < shape[1]; ++k) mixed[1 + k] = mixer.outputs()[k];
+        }
+    }
+}
+
+void EncodingPipeline::runMixing() {
+    for (uint32_t n = 0;; ++n) {
+        gathered_.waitFor(n + 1);
+        Block& block = blocks_[n % kBlocks];
+        if (block.stop) return;
+        mixBlock(block);
+        mixed_.publish(n + 1);
+    }
+}
+
+void EncodingPipeline::runModels(ModelEnsemble& ensemble) {
+    for (uint32_t n = 0;; ++n) {
+        submitted_.waitFor(n + 1);
+        Block& block = blocks_[n % kBlocks];
+        if (block.stop) {
+            ensemble.mixer().useInputs(nullptr, 0);
+            // Passed on, so that the mixing thread stops too.
+            gathered_.publish(n + 1);
+            return;
+        }
+        gatherBlock(block, ensemble);
+        gathered_.publish(n + 1);
+    }
+}
+
+void EncodingPipeline::gatherBlock(Block& block, ModelEnsemble& ensemble) {
+    LogitMixer& gathered = ensemble.mixer();
+    for (int i = 0; i < block.byteCount; ++i) {
+        int c = block.bytes[i];
+        for (int j = 0; j < 8; ++j) {
+            int bitIndex = 8 * i + j;
+            session_.advanceContext((c >> (7 - j)) & 1);
+            gathered.discardInputs();
+            gathered.useInputs(block.inputs.data() + bitIndex * inputCapacity_, 0);
+            uint8_t* records = block.deferred.data() + bitIndex * deferredStride_;
+            deferredSink_.next = records;
+            ensemble.gatherInputs();
+            int32_t* shape = block.shape.data() + bitIndex * kShape;
+            shape[0] = gathered.inputCount();
+            shape[1] = gathered.selectedCount();
+            for (int k = 0; k < shape[1]; ++k) shape[2 + k] = gathered.selectedSet(k);
+            shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
+        }
+    }
+}
+
+}  // namespace zelko

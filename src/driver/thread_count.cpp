@@ -1,0 +1,38 @@
+// The run's thread count from the environment and the affinity mask.
+#include "driver/thread_count.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "driver/messages.h"
+#include "platform/processor_cores.h"
+
+namespace zelko {
+
+std::optional<int> parseThreadCount(const std::string& value) {
+    if (value.empty() || value.size() > 2) return std::nullopt;
+    int n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > kMostThreads) return std::nullopt;
+    return n;
+}
+
+int threadsForRun() {
+    if (const char* value = std::getenv("ZELKO_THREADS")) {
+        std::optional<int> n = parseThreadCount(value);
+        if (!n) {
+            reportError("ZELKO_THREADS: not a thread count from 1 to %d: \"%s\"\n", kMostThreads,
+                        value);
+            endRunWithFailure();
+        }
+        return *n;
+    }
+    // The models, the first mixing layer and the coding each take one; more
+    // threads than processors would only take turns.
+    return int(std::min<size_t>(allowedProcessors().size(), kPipelineThreads));
+}
+
+}  // namespace zelko

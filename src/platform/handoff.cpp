@@ -1,0 +1,54 @@
+// Hand-off counters: the spin, then a futex sleep on Linux (a yield loop
+// elsewhere), with the waker calling the kernel only when someone sleeps.
+#include "platform/handoff.h"
+
+#include <thread>
+
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace zelko {
+
+void HandoffCounter::publish(uint32_t count) {
+    // Sequentially consistent on both sides with the waiter's announcement:
+    // either it sees the count before sleeping or this sees it sleeping.
+    count_.store(count, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) wakeSleepers();
+}
+
+uint32_t HandoffCounter::waitFor(uint32_t target) {
+    uint32_t seen = count_.load(std::memory_order_acquire);
+    for (int i = 0; !reached(seen, target); ++i) {
+        if (i < kSpinSteps) {
+            relaxProcessor();
+        } else {
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            seen = count_.load(std::memory_order_seq_cst);
+            if (!reached(seen, target)) sleepWhile(seen);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        seen = count_.load(std::memory_order_acquire);
+    }
+    return seen;
+}
+
+#ifdef __linux__
+void HandoffCounter::sleepWhile(uint32_t count) {
+    // Returns at once if the count has moved on; spurious wake-ups loop back.
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&count_), FUTEX_WAIT_PRIVATE, count, nullptr,
+            nullptr, 0);
+}
+
+void HandoffCounter::wakeSleepers() {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&count_), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
+}
+#else
+void HandoffCounter::sleepWhile(uint32_t) { std::this_thread::yield(); }
+void HandoffCounter::wakeSleepers() {}
+#endif
+
+}  // namespace zelko

@@ -1,0 +1,48 @@
+// Hand-offs between two threads: a counter on a cache line of its own that
+// one side raises and the other waits on, spinning with the processor's pause
+// first and sleeping in the kernel only after a bounded spin.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace zelko {
+
+// One spin-wait step: x86's pause, arm64's yield hint, else nothing.
+inline void relaxProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+// A 32-bit count raised by one thread and awaited by another. Counts wrap;
+// waitFor compares them as a distance, so a waiter may be up to 2^31 behind.
+class alignas(64) HandoffCounter {
+  public:
+    // Pause steps before a waiter sleeps: a few tens of microseconds, far
+    // above a hand-off between cores and far below the time a block of
+    // bytes takes, so a waiter that sleeps loses little and burns little.
+    static constexpr int kSpinSteps = 1 << 11;
+
+    uint32_t current() const { return count_.load(std::memory_order_acquire); }
+
+    // Makes count visible, with everything written before it.
+    void publish(uint32_t count);
+
+    // Returns once the count has reached at least target (as a distance from
+    // it); the value returned is the count seen, everything written before it
+    // visible.
+    uint32_t waitFor(uint32_t target);
+
+  private:
+    static bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
+    void sleepWhile(uint32_t count);
+    void wakeSleepers();
+
+    std::atomic<uint32_t> count_{0};
+    std::atomic<uint32_t> sleepers_{0};
+};
+
+}  // namespace zelko

@@ -1,0 +1,23 @@
+// The processors this process may run on, pinning a thread to one of them,
+// and the round trip of a hand-off between two of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zelko {
+
+// The processors of the affinity mask (sched_getaffinity), ascending; one
+// entry, -1, where the mask cannot be read.
+std::vector<int> allowedProcessors();
+
+// Pins the calling thread to the processor; false where that fails (then it
+// runs wherever the scheduler puts it).
+bool pinToProcessor(int processor);
+
+// Nanoseconds of one round trip of a cache line between a thread pinned to
+// a and one pinned to b: the fastest of a few batches of `roundTrips`, so a
+// preemption in one batch does not count. 0 where a thread cannot be pinned.
+int64_t measureRoundTrip(int a, int b, int roundTrips);
+
+}  // namespace zelko

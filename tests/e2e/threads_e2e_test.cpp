@@ -1,0 +1,143 @@
+// Compression on several threads: at every thread count the archive and the
+// output are those of one thread, for text, x86 and binary members, runs that
+// switch the long-match shortcut on and off, members around the pipeline's
+// block size, below and from level 4; the archives extract; a bad
+// ZELKO_THREADS is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/zelko_run.h"
+
+namespace zelko::test {
+namespace {
+
+// Sets ZELKO_THREADS for the programs this test starts, and unsets it after.
+class ThreadsVariable {
+  public:
+    explicit ThreadsVariable(const std::string& value) {
+        setenv("ZELKO_THREADS", value.c_str(), 1);
+    }
+    ~ThreadsVariable() { unsetenv("ZELKO_THREADS"); }
+    ThreadsVariable(const ThreadsVariable&) = delete;
+    ThreadsVariable& operator=(const ThreadsVariable&) = delete;
+};
+
+// A deterministic byte source, so the fixtures are the same in every run.
+struct Lcg {
+    uint32_t x;
+    uint32_t next() { return x = x * 1664525u + 1013904223u; }
+};
+
+std::string prose(size_t bytes) {
+    const char* const words[] = {"the",    "archive",  "keeps",  "every", "byte",  "of",
+                                 "which",  "files",    "models", "learn", "from",  "context",
+                                 "mixing", "predicts", "bits",   "and",   "codes", "them"};
+    Lcg r{7};
+    std::string text;
+    while (text.size() < bytes) {
+        text += words[(r.next() >> 16) % 18];
+        text += (r.next() >> 20) % 11 == 0 ? ".\n" : " ";
+    }
+    return text;
+}
+
+// "MZ", then calls and jumps between runs of other instructions.
+std::string executable(size_t bytes) {
+    Lcg r{11};
+    std::string exe = "MZ";
+    while (exe.size() < bytes) {
+        uint32_t v = r.next();
+        exe += char((v >> 24) % 3 == 0 ? 0xE8 : (v >> 24) % 3 == 1 ? 0xE9 : 0x8B);
+        uint32_t target = (v >> 8) & 0xfff;
+        for (int k = 0; k < 4; ++k) exe += char((target >> (8 * k)) & 255);
+        exe += "\x55\x89\xE5\x90";
+    }
+    return exe;
+}
+
+std::string noise(size_t bytes, uint32_t seed) {
+    Lcg r{seed};
+    std::string s;
+    while (s.size() < bytes) s += char(r.next() >> 24);
+    return s;
+}
+
+const std::vector<StoredFile>& members() {
+    static const std::vector<StoredFile> files = {
+        {"prose.txt", prose(24000)},
+        {"setup.exe", executable(9000)},
+        {"noise.bin", noise(5000, 3)},
+        // A block met again three times: matches far past the long-match
+        // length, broken by the noise after it.
+        {"repeat.bin", noise(2500, 5) + noise(2500, 5) + noise(2500, 5) + noise(300, 9)},
+        {"empty", ""},
+        {"one", "1"},
+        {"block.bin", std::string(127, 'b')},
+        {"block1.bin", noise(129, 13)},
+        {"blocks.bin", prose(1025)},
+    };
+    return files;
+}
+
+// The output without its last lines: the totals give the time taken.
+std::string withoutTotals(const std::string& out) {
+    size_t end = out.rfind(" -> ");
+    size_t line = out.rfind('\n', end);
+    return line == std::string::npos ? out : out.substr(0, line);
+}
+
+TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
+    for (int level : {1, 4, 6}) {
+        std::string option = "-" + std::to_string(level);
+        TempDir source;
+        std::vector<std::string> create = {option, "a.zk"};
+        for (const StoredFile& f : members()) {
+            source.write(f.name, f.bytes);
+            create.push_back(f.name);
+        }
+        std::string reference, referenceOut;
+        for (int threads : {1, 2, 3, 4}) {
+            ThreadsVariable variable(std::to_string(threads));
+            TempDir run;
+            for (const StoredFile& f : members()) run.write(f.name, f.bytes);
+            RunResult made = runZelko(create, {run.path()});
+            ASSERT_EQ(made.exitCode, 0) << option << " threads " << threads << "\n" << made.err;
+            std::string archive = run.read("a.zk");
+            if (threads == 1) {
+                reference = archive;
+                referenceOut = withoutTotals(made.out);
+                // The filters were taken: the text and x86 forms are in the output.
+                EXPECT_NE(referenceOut.find("(text)"), std::string::npos) << referenceOut;
+                EXPECT_NE(referenceOut.find("(x86)"), std::string::npos) << referenceOut;
+                continue;
+            }
+            EXPECT_TRUE(archive == reference) << option << " threads " << threads;
+            EXPECT_EQ(withoutTotals(made.out), referenceOut) << option << " threads " << threads;
+
+            TempDir target;
+            RunResult extracted = runZelko({run.file("a.zk")}, {target.path()});
+            EXPECT_EQ(extracted.exitCode, 0) << option << "\n" << extracted.err;
+            for (const StoredFile& f : members())
+                EXPECT_TRUE(target.read(f.name) == f.bytes) << option << ": " << f.name;
+        }
+    }
+}
+
+TEST(ThreadsEndToEnd, BadThreadCountIsRefusedBeforeTheArchiveIsWritten) {
+    for (const char* value : {"0", "65", "two", ""}) {
+        ThreadsVariable variable(value);
+        TempDir dir;
+        dir.write("x.txt", "some text\n");
+        RunResult r = runZelko({"-1", "a.zk", "x.txt"}, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1) << '"' << value << '"';
+        EXPECT_NE(r.err.find("ZELKO_THREADS"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("a.zk")) << '"' << value << '"';
+    }
+}
+
+}  // namespace
+}  // namespace zelko::test

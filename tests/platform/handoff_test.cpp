@@ -1,0 +1,78 @@
+// Hand-off counters between two threads: what is written before a publish is
+// seen after the wait, also when the waiter has gone to sleep, and counts
+// compare across the wrap; the round trip between two pinned threads.
+#include "platform/handoff.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/processor_cores.h"
+
+namespace zelko {
+namespace {
+
+// Passes `rounds` values through a plain array and two counters, the
+// producer pausing for `pause` every `pauseEvery` rounds so that the
+// consumer spins out and sleeps; returns what the consumer read.
+std::vector<uint32_t> passValues(int rounds, int pauseEvery, std::chrono::microseconds pause) {
+    std::vector<uint32_t> slots(rounds), seen;
+    HandoffCounter filled, taken;
+    std::thread consumer([&] {
+        for (int i = 0; i < rounds; ++i) {
+            filled.waitFor(uint32_t(i + 1));
+            seen.push_back(slots[i]);
+            taken.publish(uint32_t(i + 1));
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        if (pauseEvery > 0 && i % pauseEvery == 0) std::this_thread::sleep_for(pause);
+        slots[i] = uint32_t(i) * 2654435761u;
+        filled.publish(uint32_t(i + 1));
+        // Only one value in flight: the next write waits for this read.
+        taken.waitFor(uint32_t(i + 1));
+    }
+    consumer.join();
+    return seen;
+}
+
+TEST(HandoffCounter, ValuesWrittenBeforePublishAreSeenAfterWait) {
+    struct Case {
+        int rounds, pauseEvery;
+        std::chrono::microseconds pause;
+    };
+    // Spinning only, and with pauses of several times the spin so that every
+    // pause ends in a sleep that the publish must end.
+    for (Case c : {Case{20000, 0, {}}, Case{40, 4, std::chrono::microseconds(3000)}}) {
+        std::vector<uint32_t> seen = passValues(c.rounds, c.pauseEvery, c.pause);
+        ASSERT_EQ(seen.size(), size_t(c.rounds));
+        for (int i = 0; i < c.rounds; ++i) ASSERT_EQ(seen[i], uint32_t(i) * 2654435761u) << i;
+    }
+}
+
+TEST(HandoffCounter, CountsCompareAcrossTheWrap) {
+    HandoffCounter c;
+    c.publish(0xfffffff0u);
+    EXPECT_EQ(c.waitFor(0xffffffe0u), 0xfffffff0u);
+    c.publish(0x10u);
+    // 0x10 is 0x20 past 0xfffffff0, so waiting for a count before the wrap returns.
+    EXPECT_EQ(c.waitFor(0xfffffff8u), 0x10u);
+    EXPECT_EQ(c.current(), 0x10u);
+}
+
+TEST(ProcessorCores, RoundTripBetweenTwoAllowedProcessors) {
+    std::vector<int> cpus = allowedProcessors();
+    ASSERT_FALSE(cpus.empty());
+    if (cpus.size() < 2 || cpus[0] < 0) GTEST_SKIP() << "fewer than two processors to pin to";
+    int64_t ns = measureRoundTrip(cpus[0], cpus[1], 200);
+    // A real measurement: pinned, and neither nothing nor a sleep's worth.
+    EXPECT_GT(ns, 0);
+    EXPECT_LT(ns, 1000000);
+    // Pinning to a processor outside the mask fails and is reported as 0.
+    EXPECT_EQ(measureRoundTrip(cpus[0], -1, 10), 0);
+}
+
+}  // namespace
+}  // namespace zelko
