@@ -13,6 +13,17 @@ namespace {
 
 constexpr long kMegabyte = 1L << 20;
 
+// Why a limit on the address space cannot be tried in this build, or null.
+const char* whyNoMemoryLimit() {
+#if defined(ZELKO_SANITIZED)
+    return "the sanitizers need more address space than the limit";
+#elif defined(ZELKO_EMULATED)
+    return "the emulator does not pass an address-space limit on to the host";
+#else
+    return nullptr;
+#endif
+}
+
 void expectOutOfMemory(const RunResult& r) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Out of memory\n");
@@ -21,12 +32,7 @@ void expectOutOfMemory(const RunResult& r) {
 }
 
 TEST(OutOfMemory, CreationLeavesNoArchive) {
-#ifdef ZELKO_SANITIZED
-    GTEST_SKIP() << "the sanitizers need more address space than the limit";
-#endif
-#ifdef ZELKO_EMULATED
-    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
-#endif
+    if (const char* why = whyNoMemoryLimit()) GTEST_SKIP() << why;
     // Level 6 needs about 414 MB and level 8 about 1566 MB.
     struct Case {
         const char* level;
@@ -49,12 +55,7 @@ TEST(OutOfMemory, CreationLeavesNoArchive) {
 }
 
 TEST(OutOfMemory, ExtractionLeavesNoMember) {
-#ifdef ZELKO_SANITIZED
-    GTEST_SKIP() << "the sanitizers need more address space than the limit";
-#endif
-#ifdef ZELKO_EMULATED
-    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
-#endif
+    if (const char* why = whyNoMemoryLimit()) GTEST_SKIP() << why;
     TempDir source, target;
     source.write("y.tar", "stored bytes");
     source.makeDirectory("sub");
@@ -67,12 +68,7 @@ TEST(OutOfMemory, ExtractionLeavesNoMember) {
 }
 
 TEST(OutOfMemory, CommandsThatDecodeEndWithTheMessage) {
-#ifdef ZELKO_SANITIZED
-    GTEST_SKIP() << "the sanitizers need more address space than the limit";
-#endif
-#ifdef ZELKO_EMULATED
-    GTEST_SKIP() << "the emulator does not pass an address-space limit on to the host";
-#endif
+    if (const char* why = whyNoMemoryLimit()) GTEST_SKIP() << why;
     TempDir source;
     source.write("y.tar", "stored bytes");
     ASSERT_EQ(runZelko({"-6", "b.zk", "y.tar"}, {source.path()}).exitCode, 0);
