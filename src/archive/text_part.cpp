@@ -39,4 +39,10 @@ std::optional<TextPart> readTextPart(FILE* archive) {
     return part;
 }
 
+int64_t listedBytes(const TextPart& part) {
+    int64_t total = 0;
+    for (const TextPartMember& member : part.members) total += member.size;
+    return total;
+}
+
 }  // namespace zelko

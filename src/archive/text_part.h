@@ -40,4 +40,7 @@ struct TextPart {
 // line is no zelko header. Leaves the archive at an unspecified position.
 std::optional<TextPart> readTextPart(FILE* archive);
 
+// The total of the listed sizes: about how many bytes the data region codes.
+int64_t listedBytes(const TextPart& part);
+
 }  // namespace zelko

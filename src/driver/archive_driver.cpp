@@ -112,7 +112,8 @@ class ArchiveRun {
         if (creating_) writeTextPart();
 
         level_ = checkHeader();
-        session_ = std::make_unique<CodingSession>(level_);
+        streamBytes_ = creating_ ? listedTotal_ : listedBytesAfterHeader();
+        session_ = std::make_unique<CodingSession>(level_, streamBytes_);
         listPosition_ = ftello(archive_);
         findDataRegion();
         dataStart_ = ftello(archive_);
@@ -178,6 +179,17 @@ class ArchiveRun {
         writeEndOfText(archive_);
         checkArchiveWrites();
         std::rewind(archive_);
+        listedTotal_ = total;
+    }
+
+    // The listed sizes' total of the archive being read, which stays where
+    // it was.
+    int64_t listedBytesAfterHeader() {
+        int64_t position = ftello(archive_);
+        std::rewind(archive_);
+        std::optional<TextPart> part = readTextPart(archive_);
+        fseeko(archive_, position, SEEK_SET);
+        return part ? listedBytes(*part) : BitContext::kUnknownStreamBytes;
     }
 
     // A listed file that is gone by the time it is stored ends the run; the
@@ -486,7 +498,7 @@ class ArchiveRun {
         // A fresh session for this reading, the previous one released first
         // so that two sessions' tables are never held at once.
         session_.reset();
-        session_ = std::make_unique<CodingSession>(level_);
+        session_ = std::make_unique<CodingSession>(level_, streamBytes_);
         coder_.start(*session_, Decoding, archive_, end);
         for (ReadMember& member : members_) member.again.reset();
         for (ReadMember& member : members_) {
@@ -607,6 +619,10 @@ class ArchiveRun {
     FILE* archive_ = nullptr;  // newArchive_'s stream while creating
     int extractionRoot_ = -1;
     int level_ = 0;
+    // The listed sizes' total, when creating; the stream's size as the list
+    // gives it, which decides how its tables are backed.
+    int64_t listedTotal_ = 0;
+    int64_t streamBytes_ = BitContext::kUnknownStreamBytes;
     // The stream being read or written; a second reading of the data gets
     // a new one.
     std::unique_ptr<CodingSession> session_;

@@ -31,7 +31,7 @@ const char* outcomeText(MemberOutcome outcome) {
 }
 
 MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text)
-    : session_(text.level), catalogue_{builtInDictionaryEntry()} {
+    : session_(text.level, listedBytes(text)), catalogue_{builtInDictionaryEntry()} {
     fseeko(archive, text.dataStart, SEEK_SET);
     coder_.start(session_, Decoding, archive);
 }

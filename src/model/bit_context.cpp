@@ -5,9 +5,11 @@
 
 namespace zelko {
 
-BitContext::BitContext(int newLevel)
+BitContext::BitContext(int newLevel, int64_t newStreamBytes)
     : level(newLevel),
-      historyBuffer(levelSizes(newLevel).historyBytes),
+      streamBytes(newStreamBytes),
+      historyBuffer(levelSizes(newLevel).historyBytes,
+                    pagingFor(levelSizes(newLevel).historyBytes)),
       historyMask(uint32_t(levelSizes(newLevel).historyBytes) - 1) {}
 
 }  // namespace zelko

@@ -15,13 +15,24 @@ struct BitContext {
     uint32_t lastBytes = 0;   // last four complete bytes, newest in bits 0..7
     int32_t bytesCoded = 0;   // complete bytes coded in the run (wraps as 32-bit)
     int32_t level = 0;        // compression level 0..9
+    static constexpr int64_t kUnknownStreamBytes = INT64_MAX;
+    // About how many bytes the stream codes, when known beforehand; it only
+    // decides how the tables are backed.
+    int64_t streamBytes = kUnknownStreamBytes;
     AlignedArray<uint8_t> historyBuffer;
     uint32_t historyMask = 0;
 
     BitContext() = default;
     // The start state of a run at this level, with a zero-filled history
     // buffer of the level's size.
-    explicit BitContext(int level);
+    explicit BitContext(int level, int64_t streamBytes = kUnknownStreamBytes);
+
+    // Huge pages pay for a table once the stream probes most of its 4 KB
+    // pages: from about one byte coded per 8 KB of table (measured at
+    // level 8, where a 35 KB stream touched two thirds of the tables' pages).
+    Paging pagingFor(int64_t tableBytes) const {
+        return streamBytes >= (tableBytes >> 13) ? Paging::Huge : Paging::Small;
+    }
 
     // Called once after every coded bit, before any model runs.
     void advance() {
@@ -37,7 +48,9 @@ struct BitContext {
     }
 
     // The byte i places back (i >= 1); byteBack(1) is the last complete byte.
-    int byteBack(int i) const { return historyBuffer[(uint32_t(bytesCoded) - uint32_t(i)) & historyMask]; }
+    int byteBack(int i) const {
+        return historyBuffer[(uint32_t(bytesCoded) - uint32_t(i)) & historyMask];
+    }
 
     // The byte at stream position x (any 32-bit value), as the buffer holds it.
     int bufferAt(uint32_t x) const { return historyBuffer[x & historyMask]; }

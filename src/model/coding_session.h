@@ -57,7 +57,10 @@ class CodingSession {
     // A fresh stream at level 0..9: its history buffer now, the refiners and
     // then the ensemble on the first learned bit, so that a stream that codes
     // nothing never builds the large tables.
-    explicit CodingSession(int level) : bits_(level) {}
+    // streamBytes, when known, is about how many bytes the stream codes; it
+    // only decides how the tables are backed, never a coded byte.
+    explicit CodingSession(int level, int64_t streamBytes = BitContext::kUnknownStreamBytes)
+        : bits_(level, streamBytes) {}
     CodingSession(const CodingSession&) = delete;
     CodingSession& operator=(const CodingSession&) = delete;
 

@@ -8,7 +8,8 @@
 namespace zelko {
 
 FollowerModel::FollowerModel(const BitContext& bc, LaggedXorGenerator& random)
-    : bc_(bc), map_(levelSizes(bc.level).followerMapBytes, kContexts, random) {}
+    : bc_(bc), map_(levelSizes(bc.level).followerMapBytes, kContexts, random,
+           bc.pagingFor(levelSizes(bc.level).followerMapBytes)) {}
 
 void FollowerModel::registerContexts() {
     const BitContext& bc = bc_;

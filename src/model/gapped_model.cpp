@@ -8,8 +8,10 @@ namespace zelko {
 
 GappedModel::GappedModel(const BitContext& bc, LaggedXorGenerator& random)
     : bc_(bc),
-      pairMap_(levelSizes(bc.level).gappedPairMapBytes, kPairContexts, random),
-      singleByteMap_(levelSizes(bc.level).singleByteMapBytes, kSingleByteContexts, random) {}
+      pairMap_(levelSizes(bc.level).gappedPairMapBytes, kPairContexts, random,
+               bc.pagingFor(levelSizes(bc.level).gappedPairMapBytes)),
+      singleByteMap_(levelSizes(bc.level).singleByteMapBytes, kSingleByteContexts, random,
+                     bc.pagingFor(levelSizes(bc.level).singleByteMapBytes)) {}
 
 void GappedModel::registerContexts() {
     const BitContext& bc = bc_;

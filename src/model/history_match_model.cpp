@@ -12,7 +12,8 @@ namespace zelko {
 
 HistoryMatchModel::HistoryMatchModel(const BitContext& bc)
     : bc_(bc),
-      matchTable_(levelSizes(bc.level).matchTableEntries),
+      matchTable_(levelSizes(bc.level).matchTableEntries,
+                  bc.pagingFor(int64_t(levelSizes(bc.level).matchTableEntries) * 4)),
       hashMask_(uint32_t(levelSizes(bc.level).matchTableEntries) - 1) {}
 
 void HistoryMatchModel::findOrContinue() {

@@ -9,15 +9,24 @@
 
 namespace zelko {
 
+namespace {
+
+// One of the three byte run tables, sized for the level.
+ByteRunTable sizedRunTable(const BitContext& bc) {
+    int32_t entries = levelSizes(bc.level).runTableEntries;
+    return ByteRunTable(entries, bc.pagingFor(int64_t(entries) * int64_t(sizeof(RunEntry))));
+}
+
+}  // namespace
+
 static_assert(ModelEnsemble::mixerInputs(1) == 64 && ModelEnsemble::mixerInputs(4) == 416,
               "weight sets keep their layout");
 
 ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random)
     : bc_(bc),
-      mainMap_(levelSizes(bc.level).mainMapBytes, kMainContexts, random),
-      runTables_{ByteRunTable(levelSizes(bc.level).runTableEntries),
-                 ByteRunTable(levelSizes(bc.level).runTableEntries),
-                 ByteRunTable(levelSizes(bc.level).runTableEntries)},
+      mainMap_(levelSizes(bc.level).mainMapBytes, kMainContexts, random,
+               bc.pagingFor(levelSizes(bc.level).mainMapBytes)),
+      runTables_{sizedRunTable(bc), sizedRunTable(bc), sizedRunTable(bc)},
       runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
       mixer_(mixerInputs(bc.level), kWeightSets, kSelections, kInitialWeight),
       matchModel_(bc) {

@@ -10,7 +10,8 @@
 namespace zelko {
 
 RecurrenceModel::RecurrenceModel(const BitContext& bc, LaggedXorGenerator& random)
-    : bc_(bc), map_(levelSizes(bc.level).recurrenceMapBytes, kContexts, random) {}
+    : bc_(bc), map_(levelSizes(bc.level).recurrenceMapBytes, kContexts, random,
+           bc.pagingFor(levelSizes(bc.level).recurrenceMapBytes)) {}
 
 uint32_t RecurrenceModel::scaledDistance(uint32_t d) {
     if (d >= 16777216u) return uint32_t(scaledLog(int(d >> 16))) + 256;

@@ -9,7 +9,8 @@
 namespace zelko {
 
 WordLineModel::WordLineModel(const BitContext& bc, LaggedXorGenerator& random)
-    : bc_(bc), map_(levelSizes(bc.level).wordLineMapBytes, kContexts, random) {}
+    : bc_(bc), map_(levelSizes(bc.level).wordLineMapBytes, kContexts, random,
+           bc.pagingFor(levelSizes(bc.level).wordLineMapBytes)) {}
 
 void WordLineModel::registerContexts() {
     const BitContext& bc = bc_;

@@ -2,13 +2,13 @@
 // with the program's "Out of memory" exception when the heap runs dry.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
-
-#include <sys/mman.h>
 
 namespace zelko {
 
@@ -18,10 +18,16 @@ struct OutOfMemory : std::runtime_error {
     OutOfMemory() : std::runtime_error("Out of memory") {}
 };
 
-// Asks the kernel to back the whole 2 MB pages inside a large block with huge
-// pages: the model tables are probed at random, and with 4 KB pages nearly
-// every probe also misses the address translation cache. Contents and layout
-// stay the same; the plain build leaves it out.
+// How a table is backed. Huge asks the kernel for 2 MB pages where the table
+// is large: the model tables are probed at random, and with 4 KB pages nearly
+// every probe also misses the address translation cache. Small keeps 4 KB
+// pages, for a table that a short stream probes only here and there: each of
+// its few probes would make the kernel clear a whole 2 MB page. Contents and
+// layout are the same either way.
+enum class Paging { Small, Huge };
+
+// Huge pages for the whole 2 MB pages inside a large block; the plain build
+// leaves it out.
 inline void adviseHugePages(void* block, size_t bytes) {
 #if !defined(ZELKO_PLAIN) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
@@ -36,10 +42,10 @@ inline void adviseHugePages(void* block, size_t bytes) {
 }
 
 // Allocates bytes zero-filled; throws OutOfMemory on failure.
-inline void* allocateZeroed(size_t bytes) {
+inline void* allocateZeroed(size_t bytes, Paging paging = Paging::Huge) {
     void* block = std::calloc(bytes, 1);
     if (block == nullptr) throw OutOfMemory();
-    adviseHugePages(block, bytes);
+    if (paging == Paging::Huge) adviseHugePages(block, bytes);
     return block;
 }
 
@@ -50,9 +56,9 @@ template <class T, int Align = 0>
 class AlignedArray {
     static_assert(Align == 0 || Align == 16 || Align == 64, "alignment is none, 16 or 64");
 
-public:
+  public:
     AlignedArray() = default;
-    explicit AlignedArray(int32_t count) { create(count); }
+    explicit AlignedArray(int32_t count, Paging paging = Paging::Huge) { create(count, paging); }
     ~AlignedArray() { release(); }
 
     AlignedArray(const AlignedArray&) = delete;
@@ -70,11 +76,11 @@ public:
     }
 
     // Replaces any earlier contents; a count of 0 or less leaves the array empty.
-    void create(int32_t count) {
+    void create(int32_t count, Paging paging = Paging::Huge) {
         release();
         if (count <= 0) return;
         size_t bytes = size_t(count) * sizeof(T) + size_t(Align);
-        block_ = allocateZeroed(bytes);
+        block_ = allocateZeroed(bytes, paging);
         char* start = static_cast<char*>(block_);
         if (Align > 0) start += Align - (reinterpret_cast<uintptr_t>(block_) % Align);
         data_ = reinterpret_cast<T*>(start);
@@ -96,7 +102,7 @@ public:
     bool empty() const { return count_ == 0; }
     const void* block() const { return block_; }
 
-private:
+  private:
     int32_t count_ = 0;
     int32_t reserved_ = 0;
     void* block_ = nullptr;

@@ -6,8 +6,8 @@
 
 namespace zelko {
 
-ByteRunTable::ByteRunTable(int32_t entries)
-    : entries_(entries + kWindow - 1), mask_(uint32_t(entries) - 1) {}
+ByteRunTable::ByteRunTable(int32_t entries, Paging paging)
+    : entries_(entries + kWindow - 1, paging), mask_(uint32_t(entries) - 1) {}
 
 int32_t ByteRunTable::lookupRun(uint32_t h) {
     uint16_t k = uint16_t((h >> 16) ^ h);

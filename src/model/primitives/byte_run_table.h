@@ -27,7 +27,7 @@ class ByteRunTable {
   public:
     // Entries must be a power of two. Six spare entries sit behind the last
     // one so that a window starting near the end stays inside the storage.
-    explicit ByteRunTable(int32_t entries);
+    explicit ByteRunTable(int32_t entries, Paging paging = Paging::Huge);
 
     // The entry that now represents hash h, moved to the front of its window.
     int32_t lookupRun(uint32_t h);

@@ -10,10 +10,11 @@
 
 namespace zelko {
 
-HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random)
+HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random,
+                                   Paging paging)
     : contextCount_(contexts),
       random_(random),
-      buckets_(tableBytes / 64),
+      buckets_(tableBytes / 64, paging),
       statePointer_(contexts),
       slotStart_(contexts),
       contextHash_(contexts),

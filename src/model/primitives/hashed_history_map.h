@@ -42,7 +42,8 @@ class HashedHistoryMap {
 
     // tableBytes is a power of two, at least 64; contexts is fixed. The
     // histories' top states draw from random, the coding session's source.
-    HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random);
+    HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random,
+                     Paging paging = Paging::Huge);
 
     // Registers one of the byte's contexts; called exactly `contexts` times
     // at bit position 0, before predictBit.
