@@ -27,11 +27,14 @@ struct BitContext {
     // buffer of the level's size.
     explicit BitContext(int level, int64_t streamBytes = kUnknownStreamBytes);
 
-    // Huge pages pay for a table once the stream probes most of its 4 KB
-    // pages: from about one byte coded per 8 KB of table (measured at
-    // level 8, where a 35 KB stream touched two thirds of the tables' pages).
+    // Huge pages: a stream touches whole 2 MB pages, each cleared once,
+    // where 4 KB pages would cost a fault per page touched. A stream of less
+    // than about one byte per 32 KB of table touches so few of its pages
+    // that the 2 MB ones are mostly memory cleared for nothing (a 3 KB file
+    // at level 8: 1.4 GB in place of 0.3 GB, seconds where the memory is
+    // not at hand); from there on they pay.
     Paging pagingFor(int64_t tableBytes) const {
-        return streamBytes >= (tableBytes >> 13) ? Paging::Huge : Paging::Small;
+        return streamBytes >= (tableBytes >> 15) ? Paging::Huge : Paging::Small;
     }
 
     // Called once after every coded bit, before any model runs.
