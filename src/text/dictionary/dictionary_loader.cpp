@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/byte_io.h"
+#include "text/dictionary/built_in_dictionary.h"
 #include "text/dictionary/dictionary_source.h"
 #include "text/dictionary/word_table.h"
 #include "text/transform/byte_classes.h"
@@ -114,30 +117,33 @@ LoadError outOfMemory() { return {LoadError::NoMemory, std::string(), 0}; }
 
 LoadError unopened(const DictionaryPlace& place) { return {LoadError::Unopened, place.path(), 0}; }
 
-// The load shared by both sides. first and second may be absent; the second
-// file's words are numbered first. With chooseCharset the first file's pairs
-// choose secondCharset; with clearAfterPairFive the charset tables are
-// emptied after a pair 5 load, whose words were converted while loading.
-std::optional<LoadError> loadFiles(TextDictionary& dictionary, const MemoryDictionary& builtIn,
-                                   const int32_t* histogram, const DictionaryPlace* first,
-                                   const DictionaryPlace* second, bool chooseCharset,
-                                   bool clearAfterPairFive) {
-    releaseWords(dictionary);
-    clearLoadTables(dictionary);
-    if (first == nullptr || (dictionary.textOptions & useDictionary) == 0) {
-        buildByteClasses(dictionary);
-        return std::nullopt;
-    }
-    FILE* a = openDictionary(builtIn, first->directory, first->name);
-    if (a == nullptr) return unopened(*first);
+const TextDictionary& builtInListAlone();
+
+// loadFiles from the first file on, open as a; with builtInAlone (a is the
+// built-in list from memory and nothing else is loaded) the word tables
+// are those of every such load.
+std::optional<LoadError> loadOpenFiles(TextDictionary& dictionary, const MemoryDictionary& builtIn,
+                                       const int32_t* histogram, FILE* a,
+                                       const DictionaryPlace& first, const DictionaryPlace* second,
+                                       bool chooseCharset, bool clearAfterPairFive,
+                                       bool builtInAlone) {
     int64_t bytes = fileLength(a);
     skipNumber(a);
     skipLine(a);
     int32_t score[charsetPairCount];
     readCharsetPairs(dictionary, histogram, a, score);
     if (chooseCharset) chooseSecondCharset(dictionary, score);
-    if (auto error = charsetsDisagree(dictionary, first->path(), first->path()))
+    if (auto error = charsetsDisagree(dictionary, first.path(), first.path()))
         return failLoad(dictionary, a, nullptr, *error);
+    // Without letters in pair 0 no word is converted, whatever the pair.
+    if (builtInAlone && dictionary.lowerCount[0] == 0) {
+        std::fclose(a);
+        buildByteClasses(dictionary, false);
+        dictionary.sharedWords = &builtInListAlone();
+        dictionary.wordCount = dictionary.sharedWords->wordCount;
+        if (clearAfterPairFive && dictionary.secondCharset == 5) clearCharsetTables(dictionary);
+        return std::nullopt;
+    }
 
     // The second file is opened now for its size; a failure is reported below.
     FILE* b =
@@ -159,7 +165,7 @@ std::optional<LoadError> loadFiles(TextDictionary& dictionary, const MemoryDicti
         if (b == nullptr) return failLoad(dictionary, a, nullptr, unopened(*second));
         skipLine(b);
         readCharsetPairs(dictionary, histogram, b, score);
-        if (auto error = charsetsDisagree(dictionary, second->path(), first->path()))
+        if (auto error = charsetsDisagree(dictionary, second->path(), first.path()))
             return failLoad(dictionary, a, b, *error);
         if (!buildByteClasses(dictionary)) return failLoad(dictionary, a, b, outOfMemory());
         position = loadWords(dictionary, b, position);
@@ -171,6 +177,50 @@ std::optional<LoadError> loadFiles(TextDictionary& dictionary, const MemoryDicti
     if (clearAfterPairFive && dictionary.secondCharset == 5) clearCharsetTables(dictionary);
     std::fclose(a);
     return std::nullopt;
+}
+
+// The built-in list loaded alone. Its charset lines are empty, so every load
+// of it alone numbers the same words in the same way, whatever the options
+// and the pair: the tables are made once per process, on first use, and
+// never changed after. A failure to make them is retried by the next load.
+const TextDictionary& builtInListAlone() {
+    static const std::unique_ptr<const TextDictionary> loaded = [] {
+        const MemoryDictionary builtIn = builtInDictionaryEntry();
+        auto words = std::make_unique<TextDictionary>();
+        words->textOptions = useDictionary;
+        FILE* file = fmemopen(const_cast<unsigned char*>(builtIn.bytes), builtIn.size, "rb");
+        if (file == nullptr) throw std::bad_alloc();
+        const DictionaryPlace place{std::string(), builtIn.name};
+        if (loadOpenFiles(*words, builtIn, nullptr, file, place, nullptr, false, false, false) ||
+            words->wordText == nullptr)
+            throw std::bad_alloc();
+        return std::unique_ptr<const TextDictionary>(std::move(words));
+    }();
+    return *loaded;
+}
+
+// The load shared by both sides. first and second may be absent; the second
+// file's words are numbered first. With chooseCharset the first file's pairs
+// choose secondCharset; with clearAfterPairFive the charset tables are
+// emptied after a pair 5 load, whose words were converted while loading.
+std::optional<LoadError> loadFiles(TextDictionary& dictionary, const MemoryDictionary& builtIn,
+                                   const int32_t* histogram, const DictionaryPlace* first,
+                                   const DictionaryPlace* second, bool chooseCharset,
+                                   bool clearAfterPairFive) {
+    releaseWords(dictionary);
+    clearLoadTables(dictionary);
+    if (first == nullptr || (dictionary.textOptions & useDictionary) == 0) {
+        buildByteClasses(dictionary);
+        return std::nullopt;
+    }
+    bool fromMemory = false;
+    FILE* a = openDictionary(builtIn, first->directory, first->name, &fromMemory);
+    if (a == nullptr) return unopened(*first);
+    const bool builtInAlone = fromMemory && second == nullptr &&
+                              builtIn.bytes == builtInDictionary &&
+                              builtIn.size == size_t(builtInDictionarySize);
+    return loadOpenFiles(dictionary, builtIn, histogram, a, *first, second, chooseCharset,
+                         clearAfterPairFive, builtInAlone);
 }
 
 bool readHeaderByte(FILE* stream, int32_t& value) {

@@ -23,13 +23,15 @@ MemoryDictionary builtInDictionaryEntry() {
 }
 
 FILE* openDictionary(const MemoryDictionary& builtIn, const std::string& directory,
-                     const std::string& name) {
+                     const std::string& name, bool* fromMemory) {
+    if (fromMemory != nullptr) *fromMemory = false;
     if (namesNoFile(name)) return nullptr;
     if (FILE* exact = openRegularFile(directory + name)) return exact;
     auto sameName = [&](const std::string& entry) { return equalIgnoringAsciiCase(entry, name); };
     for (const std::string& entry : listRegularFiles(directory, sameName))
         if (FILE* file = openRegularFile(directory + entry)) return file;
     if (builtIn.bytes == nullptr || !equalIgnoringAsciiCase(name, builtIn.name)) return nullptr;
+    if (fromMemory != nullptr) *fromMemory = true;
     return fmemopen(const_cast<unsigned char*>(builtIn.bytes), builtIn.size, "rb");
 }
 

@@ -23,8 +23,9 @@ MemoryDictionary builtInDictionaryEntry();
 // else the first regular file whose name matches it without regard to ASCII
 // case, else the built-in entry when name is its name (ASCII case ignored).
 // Nothing for a name holding '/', '\' or NUL, or when nothing fits.
+// fromMemory, when given, tells whether the built-in entry was opened.
 FILE* openDictionary(const MemoryDictionary& builtIn, const std::string& directory,
-                     const std::string& name);
+                     const std::string& name, bool* fromMemory = nullptr);
 
 // The regular files of directory matching pattern, in listing order, with the
 // built-in entry among them unless one of the files has its name.

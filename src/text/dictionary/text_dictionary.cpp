@@ -1,12 +1,9 @@
-// The loaded dictionary: construction and clearing.
+// The loaded dictionary: releasing and clearing its tables.
 #include "text/dictionary/text_dictionary.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace zelko {
-
-TextDictionary::TextDictionary() : wordHash(wordHashSize, 0), pairTable(65536, 0) {}
 
 void releaseWords(TextDictionary& dictionary) {
     dictionary.wordAt.reset();
@@ -14,6 +11,7 @@ void releaseWords(TextDictionary& dictionary) {
     dictionary.wordText.reset();
     dictionary.wordTextCapacity = 0;
     dictionary.wordCount = 0;
+    dictionary.sharedWords = nullptr;
 }
 
 void clearCharsetTables(TextDictionary& dictionary) {
@@ -24,11 +22,10 @@ void clearCharsetTables(TextDictionary& dictionary) {
 }
 
 void clearLoadTables(TextDictionary& dictionary) {
-    std::fill(dictionary.wordHash.begin(), dictionary.wordHash.end(), 0);
+    dictionary.wordHash.reset();
     clearCharsetTables(dictionary);
     std::memset(dictionary.upperCount, 0, sizeof dictionary.upperCount);
     std::memset(dictionary.lowerCount, 0, sizeof dictionary.lowerCount);
-    std::fill(dictionary.pairTable.begin(), dictionary.pairTable.end(), 0);
 }
 
 }  // namespace zelko

@@ -23,13 +23,14 @@ ProbeSlots probeSlots(const uint8_t* bytes, int32_t length) {
 
 int32_t findWord(const TextDictionary& dictionary, const uint8_t* bytes, int32_t length) {
     // Released words leave the hash as it was until the next load clears it.
-    if (dictionary.wordAt == nullptr) return 0;
+    const TextDictionary& words = wordTables(dictionary);
+    if (words.wordAt == nullptr || words.wordHash == nullptr) return 0;
     ProbeSlots probes = probeSlots(bytes, length);
     for (uint32_t slot : probes.slot) {
-        int32_t m = dictionary.wordHash[slot];
+        int32_t m = words.wordHash[slot];
         if (m == 0) return 0;
-        if (dictionary.wordLength[m] == length &&
-            (length == 0 || std::memcmp(dictionary.wordAt[m], bytes, size_t(length)) == 0))
+        if (words.wordLength[m] == length &&
+            (length == 0 || std::memcmp(words.wordAt[m], bytes, size_t(length)) == 0))
             return m < maxWordNumber ? m : 0;
     }
     return 0;

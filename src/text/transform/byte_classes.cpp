@@ -8,7 +8,7 @@
 
 namespace zelko {
 
-bool buildByteClasses(TextDictionary& dictionary) {
+bool buildByteClasses(TextDictionary& dictionary, bool withWordTables) {
     const int32_t options = dictionary.textOptions;
     const bool withDictionary = (options & useDictionary) != 0;
     const int32_t s = dictionary.secondCharset;
@@ -31,11 +31,16 @@ bool buildByteClasses(TextDictionary& dictionary) {
         dictionary.codeIndex[b] = dictionary.codeByteCount;
         dictionary.codeBytes[dictionary.codeByteCount++] = b;
     }
-    if (!withDictionary) return true;
+    if (!withDictionary || !withWordTables) return true;
     dictionary.wordAt.reset(
         static_cast<const uint8_t**>(std::calloc(maxWordNumber + 1, sizeof(uint8_t*))));
     dictionary.wordLength.reset(static_cast<uint8_t*>(std::calloc(maxWordNumber + 1, 1)));
-    return dictionary.wordAt != nullptr && dictionary.wordLength != nullptr;
+    // A hash left by an earlier load stays as it was, until a load clears it.
+    if (dictionary.wordHash == nullptr)
+        dictionary.wordHash.reset(
+            static_cast<int32_t*>(std::calloc(wordHashSize, sizeof(int32_t))));
+    return dictionary.wordAt != nullptr && dictionary.wordLength != nullptr &&
+           dictionary.wordHash != nullptr;
 }
 
 }  // namespace zelko

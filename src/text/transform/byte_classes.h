@@ -7,9 +7,10 @@
 namespace zelko {
 
 // Builds isCodeByte, isControlByte, codeBytes and codeIndex from textOptions
-// and the letters of pair secondCharset (0..5); then, with useDictionary,
-// allocates wordAt and wordLength (43,601 entries each, zero-filled).
-// False when that allocation fails.
-bool buildByteClasses(TextDictionary& dictionary);
+// and the letters of pair secondCharset (0..5); then, with useDictionary and
+// withWordTables, allocates wordAt and wordLength (43,601 entries each,
+// zero-filled) and, when absent, a zero-filled wordHash. False when an
+// allocation fails.
+bool buildByteClasses(TextDictionary& dictionary, bool withWordTables = true);
 
 }  // namespace zelko

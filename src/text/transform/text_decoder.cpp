@@ -194,10 +194,11 @@ class StreamDecoder {
     // False when the codeword names no loaded word (the stream is corrupt).
     bool codeword(int first) {
         const int32_t n = readCodeword(dictionary, first, [this] { return fetch(); });
-        if (n < 1 || n > dictionary.wordCount || dictionary.wordAt == nullptr) return false;
-        const int32_t length = dictionary.wordLength[n];
+        const TextDictionary& words = wordTables(dictionary);
+        if (n < 1 || n > dictionary.wordCount || words.wordAt == nullptr) return false;
+        const int32_t length = words.wordLength[n];
         uint8_t* word = d.wordBuffer;
-        for (int32_t i = 0; i < length; ++i) word[i] = dictionary.wordAt[n][i];
+        for (int32_t i = 0; i < length; ++i) word[i] = words.wordAt[n][i];
         if (d.capitalizeNext) {
             d.capitalizeNext = false;
             if (length > 0) word[0] = uint8_t(upperOf(dictionary, word[0], 0));

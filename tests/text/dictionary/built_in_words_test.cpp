@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "platform/program_directory.h"
 #include "support/scratch_directory.h"
+#include "text/dictionary/built_in_dictionary.h"
 #include "text/dictionary/dictionary_fixtures.h"
 #include "text/dictionary/dictionary_loader.h"
 #include "text/dictionary/dictionary_search.h"
@@ -78,6 +84,65 @@ TEST(BuiltInWords, AStreamNamingSuffix1RestoresThemAnywhere) {
         EXPECT_EQ(headerLength, 10);
         EXPECT_EQ(numberOf(*state, "world"), 2139);
     });
+}
+
+// Loads the dictionary a stream names by suffix 1 at pair secondCharset
+// from directory into a fresh state.
+std::unique_ptr<testing::TextObjects> loadSuffix1(const std::string& directory,
+                                                  char secondCharset) {
+    auto state = std::make_unique<testing::TextObjects>(builtInDictionaryEntry());
+    state->dictionary.textOptions = 1221;
+    FILE* stream = streamOf(std::string(1, secondCharset) + std::string("\x00\x01"
+                                                                        "1",
+                                                                        3));
+    int32_t headerLength = 0;
+    EXPECT_TRUE(loadStreamDictionaries(*state, stream, directory, headerLength));
+    std::fclose(stream);
+    return state;
+}
+
+// Every load of the built-in list alone from memory takes tables made once;
+// a real file of the same bytes is loaded into tables of its own. Both must
+// give every word the same number and every number the same word, at pair 0
+// and at pair 5 (which converts letters while loading), and a load of
+// another file into a dictionary that held the shared tables leaves them be.
+TEST(BuiltInWords, SharedTablesMatchAFileOfTheSameBytes) {
+    ScratchDirectory empty, copy;
+    const std::string bytes(reinterpret_cast<const char*>(builtInDictionary),
+                            size_t(builtInDictionarySize));
+    copy.write("temp_QORT_dict1.dic", bytes);
+    copy.write("temp_QORT_dict2.dic", testing::dictionaryText({"after", "zebra"}));
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (char pair : {'\0', '\5'}) {
+        SCOPED_TRACE(int(pair));
+        auto shared = loadSuffix1(empty.path(), pair);
+        auto own = loadSuffix1(copy.path(), pair);
+        ASSERT_NE(shared->dictionary.sharedWords, nullptr);
+        ASSERT_EQ(own->dictionary.sharedWords, nullptr);
+        ASSERT_EQ(shared->dictionary.wordCount, own->dictionary.wordCount);
+        ASSERT_EQ(shared->dictionary.wordCount, 43599);
+        for (size_t i = 13; i < lines.size(); ++i)
+            ASSERT_EQ(numberOf(*shared, lines[i]), numberOf(*own, lines[i])) << lines[i];
+        const TextDictionary& a = wordTables(shared->dictionary);
+        const TextDictionary& b = wordTables(own->dictionary);
+        for (int32_t n = 1; n <= own->dictionary.wordCount; ++n) {
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(a.wordAt[n]), a.wordLength[n]),
+                      std::string(reinterpret_cast<const char*>(b.wordAt[n]), b.wordLength[n]))
+                << n;
+        }
+
+        FILE* stream = streamOf(std::string(1, pair) + std::string("\x00\x01"
+                                                                   "2",
+                                                                   3));
+        int32_t headerLength = 0;
+        ASSERT_TRUE(loadStreamDictionaries(*shared, stream, copy.path(), headerLength));
+        std::fclose(stream);
+        EXPECT_EQ(shared->dictionary.sharedWords, nullptr);
+        EXPECT_EQ(numberOf(*shared, "zebra"), 2);
+        EXPECT_EQ(numberOf(*loadSuffix1(empty.path(), pair), "world"), 2139);
+    }
 }
 
 TEST(BuiltInWords, EnglishProseChoosesThemFromAnyWorkingDirectory) {
