@@ -14,7 +14,8 @@ extern const unsigned char builtInDictionary[];
 extern const int32_t builtInDictionarySize;  // 398,210 bytes
 
 // Writes the built-in dictionary to path, replacing any file of that name
-// without following a link planted there. False (with errno set) on failure.
+// without following a link planted there; a regular file that holds its
+// bytes already is left as it is. False (with errno set) on failure.
 bool writeBuiltInDictionary(const std::string& path);
 
 }  // namespace zelko

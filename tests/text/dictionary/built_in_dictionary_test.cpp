@@ -226,6 +226,48 @@ TEST_F(BuiltInDictionaryFile, ReplacesWhateverStandsUnderTheName) {
     }
 }
 
+// A regular file of the list's bytes is kept (the same inode); anything else
+// that is not quite it is replaced by it.
+TEST_F(BuiltInDictionaryFile, KeepsOnlyARegularFileThatHoldsItAlready) {
+    const std::string bytes(reinterpret_cast<const char*>(builtInDictionary),
+                            static_cast<size_t>(builtInDictionarySize));
+    std::string oneByteOff = bytes;
+    oneByteOff[200000] ^= 1;
+    const struct {
+        const char* what;
+        std::string content;
+        bool throughLink;
+        bool kept;
+    } cases[] = {
+        {"the same bytes", bytes, false, true},
+        {"one byte changed", oneByteOff, false, false},
+        {"one byte short", bytes.substr(1), false, false},
+        {"a link to the same bytes", bytes, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeTree(target);
+        removeTree(dir + "/victim");
+        const std::string placed = c.throughLink ? dir + "/victim" : target;
+        writeFile(placed, c.content);
+        if (c.throughLink) {
+            ASSERT_EQ(symlink(placed.c_str(), target.c_str()), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(target.c_str(), &before), 0);
+
+        ASSERT_TRUE(writeBuiltInDictionary(target));
+        struct stat after;
+        ASSERT_EQ(lstat(target.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_EQ(readFile(target), bytes);
+        if (c.throughLink) {
+            EXPECT_EQ(readFile(placed), c.content);
+        }
+    }
+}
+
 TEST_F(BuiltInDictionaryFile, WritesARelativeNameIntoTheWorkingDirectory) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
