@@ -4,9 +4,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -47,6 +49,16 @@ inline void* allocateZeroed(size_t bytes, Paging paging = Paging::Huge) {
     if (block == nullptr) throw OutOfMemory();
     if (paging == Paging::Huge) adviseHugePages(block, bytes);
     return block;
+}
+
+// Repeats the first patternCount entries of data over the first count, in
+// copies that double in length: the bulk of a table's set-up at the speed of
+// a block copy, whatever the build optimises.
+template <class T>
+void repeatPattern(T* data, int64_t patternCount, int64_t count) {
+    if (patternCount <= 0) return;
+    for (int64_t done = patternCount; done < count; done *= 2)
+        std::memcpy(data + done, data, size_t(std::min(done, count - done)) * sizeof(T));
 }
 
 // Align is 0 (none), 16 or 64. With alignment the block is Align bytes larger

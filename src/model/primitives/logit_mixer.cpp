@@ -2,6 +2,8 @@
 // their logits combined by a single-set final layer.
 #include "model/primitives/logit_mixer.h"
 
+#include <algorithm>
+
 #include "model/primitives/numeric_tables.h"
 
 namespace zelko {
@@ -16,8 +18,9 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       selectedSets_(selections),
       errors_(selections),
       outputs_(selections) {
-    for (int32_t i = 0; i < weights_.size(); ++i) weights_[i] = int16_t(initialWeight);
-    for (int32_t i = 0; i < selectionCapacity_; ++i) outputs_[i] = 2048;
+    std::fill_n(weights_.data(), std::min(weights_.size(), inputCapacity_), int16_t(initialWeight));
+    repeatPattern(weights_.data(), inputCapacity_, weights_.size());
+    std::fill_n(outputs_.data(), selectionCapacity_, 2048);
     if (selections > 1) finalLayer_ = std::make_unique<LogitMixer>(selections, 1, 1, 32767);
 }
 

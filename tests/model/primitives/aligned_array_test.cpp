@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zelko {
 namespace {
@@ -72,6 +74,24 @@ TEST(AlignedArray, RecreatingGivesAFreshZeroedBlock) {
     a.create(128);
     EXPECT_EQ(a.size(), 128);
     for (int i = 0; i < 128; ++i) ASSERT_EQ(a[i], 0) << "element " << i;
+}
+
+// The pattern repeated over whole and partial periods, as an entry-by-entry
+// copy gives it, and nothing written past count.
+TEST(AlignedArray, RepeatPatternFillsEveryPeriodUpToCount) {
+    const struct {
+        int64_t pattern, count;
+    } cases[] = {{1, 1}, {1, 1000}, {3, 2}, {3, 3}, {33, 33 * 512}, {33, 33 * 7 + 5}, {8, 77}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pattern << " over " << c.count);
+        std::vector<int16_t> data(size_t(c.count) + 4, -1);
+        for (int64_t i = 0; i < std::min(c.pattern, c.count); ++i)
+            data[size_t(i)] = int16_t(i * 7 + 1);
+        repeatPattern(data.data(), c.pattern, c.count);
+        for (int64_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(data[size_t(i)], int16_t(i % c.pattern * 7 + 1)) << "entry " << i;
+        for (size_t i = size_t(c.count); i < data.size(); ++i) ASSERT_EQ(data[i], -1);
+    }
 }
 
 TEST(AlignedArray, HeapExhaustionRaisesOutOfMemory) {
