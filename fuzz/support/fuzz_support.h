@@ -15,26 +15,50 @@
 
 namespace zelko::fuzz {
 
-// A new empty directory under the system's temporary directory, made the
-// working directory while the object lives, then removed with its contents.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zelko-fuzz-XXXXXX").string();
+// Where the scratch directories go: the machine's memory file system when it
+// has one (making and removing a few files per input costs far less there),
+// else the system's temporary directory.
+inline std::filesystem::path scratchRoot() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+// A new empty directory under scratchRoot, its name starting with prefix,
+// removed with its contents when the object goes.
+class TemporaryDirectory {
+  public:
+    explicit TemporaryDirectory(const char* prefix) {
+        std::string pattern = (scratchRoot() / (std::string(prefix) + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
     }
-    ~ScratchDirectory() {
-        std::filesystem::current_path(previous_);
+    ~TemporaryDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A new temporary directory made the working directory while the object
+// lives; then the previous one is the working directory again.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() : directory_("zelko-fuzz"), previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(directory_.path());
+    }
+    ~ScratchDirectory() { std::filesystem::current_path(previous_); }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return directory_.path(); }
 
     // A new directory inside the working directory.
     static void makeDirectory(const char* name) {
@@ -49,8 +73,8 @@ public:
         std::fclose(f);
     }
 
-private:
-    std::string path_;
+  private:
+    TemporaryDirectory directory_;
     std::filesystem::path previous_;
 };
 
