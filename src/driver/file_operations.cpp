@@ -110,7 +110,7 @@ PackOutcome packFile(Filter& filter, int type, FILE* source, int32_t length) {
 // The reading loops stop where an incomplete archive ends: what would follow
 // is made up, and a damaged size must not make them run on for gigabytes.
 UnpackOutcome restoreFile(Filter& filter, FILE* target, int32_t length, bool quiet) {
-    for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
+    for (int32_t i = 0; i < length && !filter.givesNoMore(); ++i) {
         writeByte(filter.decode() & 255, target);
         if (!quiet) showProgress(i);
     }
@@ -135,7 +135,7 @@ bool compareFile(Filter& filter, FILE* existing, int32_t length) {
     for (int32_t i = 0; i < length; ++i) {
         showProgress(i);
         int a = differs ? -1 : readByte(existing);
-        if (filter.archiveEnded()) {
+        if (filter.givesNoMore()) {
             // The archive has nothing more for this file: as at level 0, -1.
             if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
             return false;
@@ -153,7 +153,7 @@ bool compareFile(Filter& filter, FILE* existing, int32_t length) {
 }
 
 void skipFile(Filter& filter, int32_t length, bool quiet) {
-    for (int32_t i = 0; i < length && !filter.archiveEnded(); ++i) {
+    for (int32_t i = 0; i < length && !filter.givesNoMore(); ++i) {
         filter.decode();
         if (!quiet) showProgress(i);
     }

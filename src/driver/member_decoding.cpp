@@ -7,8 +7,8 @@
 #include "archive/data_region.h"
 #include "driver/messages.h"
 #include "filters/filter_table.h"
-#include "text/dictionary/dictionary_source.h"
 #include "filters/text_filter.h"
+#include "text/dictionary/dictionary_source.h"
 
 namespace zelko {
 
@@ -41,7 +41,7 @@ MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* targ
     const int type = getTypeByte(coder_);
     std::unique_ptr<Filter> filter =
         makeFilter(type, &coder_, TextWork{dictionary_, catalogue_, detection_});
-    for (int32_t i = 0; i < size && !filter->archiveEnded(); ++i) {
+    for (int32_t i = 0; i < size && !filter->givesNoMore(); ++i) {
         int c = filter->decode();
         if (target != nullptr) writeByte(c & 255, target);
         showProgress(i);

@@ -44,6 +44,12 @@ class Filter {
     // file in hand cannot be given back, and decoding goes no further.
     bool archiveEnded() const { return coder != nullptr && coder->pastArchiveEnd(); }
 
+    // True once no more of the file can come: the archive has ended, or the
+    // form has failed, after which decode reads no more of the archive and
+    // whatever it gives is not the file. A damaged size must not then keep
+    // decoding running for gigabytes.
+    bool givesNoMore() const { return archiveEnded() || restoreFailed; }
+
     ArithmeticCoder* coder;
     FILE* transformedFile = nullptr;
     int32_t fetchCount = 0;

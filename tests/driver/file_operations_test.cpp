@@ -251,6 +251,63 @@ TEST_F(LevelZeroRegion, SkipFileConsumesTheFile) {
     EXPECT_EQ(coder_.getByte(), 'Z');
 }
 
+// A filter that gives its form's bytes until the byte '!', which it cannot
+// restore: from then on it reads nothing and gives -1, as a text or x86 form
+// that has run out.
+class FailingFilter : public Filter {
+  public:
+    using Filter::Filter;
+    void encode(FILE*, int32_t) override {}
+    int decode() override {
+        ++decodeCalls;
+        if (restoreFailed) return -1;
+        int c = fetchTransformedByte();
+        if (c != '!') return c;
+        restoreFailed = true;
+        return -1;
+    }
+    int decodeCalls = 0;
+};
+
+// A listed size far beyond a failed form ends the reading at the failure:
+// the rest could only be -1s, and the archive stays where the form left it.
+TEST_F(LevelZeroRegion, ReadingEndsWhereTheFormFails) {
+    constexpr int32_t kListed = 100000000;
+    enum Operation { Restore, Compare, Skip };
+    struct Case {
+        Operation operation;
+        const char* existing;  // the file compared with
+        std::string output;    // what the operation wrote, then printed
+    };
+    const std::vector<Case> cases = {
+        {Restore, "", "ab\xff"},
+        {Compare, "abcdef", "differ at 2: file=99 archive=-1\n"},
+        // The file ends where the form fails: the rest is no match for it.
+        {Compare, "ab", "differ at 3: file=-1 archive=-1\n"},
+        {Skip, "", ""},
+    };
+    startReading("ab!cdZ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.operation << " " << c.existing);
+        fseeko(archive_, 0, SEEK_SET);
+        FailingFilter filter(&coder_);
+        FILE* file = fileHolding(c.existing);
+        CaptureStdout();
+        if (c.operation == Restore) {
+            EXPECT_EQ(restoreFile(filter, file, kListed, true), UnpackOutcome::NotRestored);
+        } else if (c.operation == Compare) {
+            EXPECT_FALSE(compareFile(filter, file, kListed));
+        } else {
+            skipFile(filter, kListed, true);
+        }
+        std::string printed = GetCapturedStdout();
+        EXPECT_EQ((c.operation == Restore ? contentOf(file) : "") + printed, c.output);
+        EXPECT_EQ(filter.decodeCalls, 3);
+        EXPECT_EQ(coder_.getByte(), 'c');
+        std::fclose(file);
+    }
+}
+
 // A filter whose form reaches 2^31 bytes (a sparse temporary file).
 class HugeFormFilter : public Filter {
   public:

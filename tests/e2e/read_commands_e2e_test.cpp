@@ -319,6 +319,32 @@ TEST(ReadCommandsDamage, TestAndStandardOutputNameADamagedMember) {
     EXPECT_NE(corrupt.err.find("File is corrupted!\n"), std::string::npos) << corrupt.err;
 }
 
+// A text form that fails at once under a listed size of 20 MB: every
+// command stops reading the member there, without a progress counter for
+// bytes that could only be made up, and standard output carries no more
+// than the byte decoded when it failed.
+TEST(ReadCommandsDamage, ReadingStopsWhereAFormFailsWhateverItsListedSize) {
+    TempDir dir;
+    dir.write("a.zk", std::string("zelko -0\r\n20000000\tnote.txt\r\n\x1a\x04\0\0\0\x04", 35));
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"a.zk"}, "20000000\tnote.txt: File is corrupted!\nnot restored\n"},
+        {{"-t", "a.zk"}, "20000000\tnote.txt: corrupted text stream\n"},
+        {{"-c", "a.zk"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        RunResult r = runZelko(c.args, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.find("16384"), std::string::npos);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out.substr(0, 200);
+        EXPECT_LE(r.out.size(), 200u);
+    }
+    EXPECT_FALSE(dir.exists("note.txt"));
+}
+
 // At a coded level a changed byte changes every bit decoded after it; in
 // this archive the text member it falls in no longer decodes.
 TEST(ReadCommandsDamage, TestNamesADamagedTextMemberAtACodedLevel) {
