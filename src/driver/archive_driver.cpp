@@ -25,6 +25,7 @@
 #include "archive/text_part.h"
 #include "coder/coder.h"
 #include "coder/encoding_pipeline.h"
+#include "driver/data_end.h"
 #include "driver/file_operations.h"
 #include "driver/messages.h"
 #include "driver/name_expansion.h"
@@ -51,41 +52,26 @@ struct RunOutcome {
     bool anyFileFailed = false;
 };
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using OwnedFile = std::unique_ptr<FILE, FileCloser>;
-
 // A file met while reading an archive.
 struct ReadMember {
     std::string name;
     int32_t size = 0;
     bool created = false;   // this run made it (committed, or pending below)
     bool restored = false;  // it stands as extracted
+    // Kept, but its last bytes may be wrong: bytes after the archive's end
+    // leave that end uncertain.
+    bool uncertain = false;
     // The last file's, not yet under its name while the archive's end is checked.
     std::unique_ptr<ConfinedNewFile> pending;
-    // A second reading of the data region, up to another end: its bytes.
-    OwnedFile again;
-    bool againRestored = false;
 };
 
-// True when the two streams hold the same bytes from their starts.
-bool sameBytes(FILE* a, FILE* b) {
-    std::rewind(a);
-    std::rewind(b);
-    for (;;) {
-        int c = readByte(a);
-        if (c != readByte(b)) return false;
-        if (c == EOF) return true;
+// The line's last word for a file made from the archive.
+void printMadeOutcome(const ReadMember& member) {
+    if (member.restored && member.uncertain) {
+        std::printf("kept, may differ at its end\n");
+    } else {
+        printUnpackOutcome(member.restored ? UnpackOutcome::Extracted : UnpackOutcome::NotRestored);
     }
-}
-
-// Writes the bytes of from, from its start, over to's.
-bool copyBytes(FILE* from, FILE* to) {
-    std::rewind(from);
-    bool written = true;
-    for (int c; written && (c = readByte(from)) != EOF;) written = writeByte(c, to) != EOF;
-    return written && std::fflush(to) == 0;
 }
 
 class ArchiveRun {
@@ -136,12 +122,13 @@ class ArchiveRun {
         processFileList();
         if (!creating_ && !listCutShort_) checkDataEnd();
         // An archive cut short in its last bytes can end before any file does.
-        if (!creating_ && coder_.pastArchiveEnd()) failIncomplete();
+        if (!creating_ && coder_.pastArchiveEnd() && !endFound_) failIncomplete();
 
         fseeko(archive_, dataPosition_, SEEK_SET);
         coder_.finish();
         coder_.setModelling(nullptr);
-        session_->adoptModelling(nullptr);
+        // A reading that looked for the data's end has let its session go.
+        if (session_ != nullptr) session_->adoptModelling(nullptr);
         if (creating_) checkArchiveWrites();
         if (!creating_ && !commandLine_.names.empty()) std::printf("No more files to extract\n");
         fseeko(archive_, 0, SEEK_END);
@@ -344,11 +331,12 @@ class ArchiveRun {
         }
         noteTemporaryFileFailure(*filter, name);
         members_.push_back(std::move(member));
+        firstReading_.memberEnds.push_back(coder_.bytesConsumed());
         // Reading went past the end of the archive: the file in hand was not
         // given back (and not left behind), and no later file can be. Bytes
         // of padding after the archive can lead the last file's reading astray.
         if (coder_.pastArchiveEnd()) {
-            if (!last || level_ == 0 || !readToPaddedEnd()) failIncomplete();
+            if (!last || level_ == 0 || !settleEnd(EndSearch::PaddingOrLastByte)) failIncomplete();
         }
     }
 
@@ -410,13 +398,16 @@ class ArchiveRun {
             outcome_.anyFileFailed = true;
         }
         member.pending.reset();
-        printUnpackOutcome(member.restored ? UnpackOutcome::Extracted : UnpackOutcome::NotRestored);
+        printMadeOutcome(member);
     }
 
     // After the last file: a complete archive ends where its data does. At
     // a coded level the decoder has then read exactly 3 bytes past the end,
-    // its window holding the encoder's last byte.
+    // its window holding the encoder's last byte. Bytes that complete the
+    // coded data as another end would cannot be told: the archive is then,
+    // byte for byte, the one this program writes of the files it gives.
     void checkDataEnd() {
+        if (endFound_) return;
         if (level_ == 0) {
             // A damaged form that gave less than it claims leaves its own
             // bytes behind; those are not after the end.
@@ -425,165 +416,78 @@ class ArchiveRun {
             return;
         }
         if (coder_.pastArchiveEnd()) failIncomplete();
-        const bool readAhead = coder_.readsPastEnd() == 3;
-        if (readAhead && coder_.endsAsWritten()) {
-            // A last file that does not come back may have taken a byte
-            // after the end as its own.
-            if (!heldLine_ || members_.back().restored || !readToPaddedEnd()) finishHeldLine();
-            return;
-        }
-        // Otherwise bytes follow the coded data: padding, or one byte more
-        // (a line end), or else the coded data ends where the decoder
-        // stopped, less the 3 bytes it reads ahead, or when those bytes led
-        // it astray a byte from there.
-        const int64_t estimate = coder_.bytesConsumed() - 3;
-        if (readAgainUpToOneOf(
-                {dataSize() - paddingRun(), dataSize() - 1, estimate, estimate - 1, estimate + 1}))
-            return;
-        if (!readAhead) {
-            settleMembers(false, dataSize() - estimate);
-        } else {
-            // Read as a complete archive is but not ended as one: damage in
-            // the data, which only comparing can tell.
-            finishHeldLine();
-        }
-    }
-
-    // The last file's reading went past the archive's end or did not give
-    // it back: without the padding or the one byte at its end, the archive
-    // may be complete.
-    bool readToPaddedEnd() {
-        return readAgainUpToOneOf({dataSize() - paddingRun(), dataSize() - 1});
-    }
-
-    // Tries the ends in turn (each once) until one holds.
-    bool readAgainUpToOneOf(std::initializer_list<int64_t> ends) {
-        std::vector<int64_t> tried;
-        for (int64_t end : ends) {
-            if (std::find(tried.begin(), tried.end(), end) != tried.end()) continue;
-            tried.push_back(end);
-            if (readAgainUpTo(end)) return true;
-        }
-        return false;
+        const EndSearch search = neededEndSearch(coder_.readsPastEnd(), coder_.endsAsWritten(),
+                                                 !heldLine_ || members_.back().restored);
+        // When no end holds the data is damaged, which only comparing can tell.
+        if (search == EndSearch::None || !settleEnd(search)) finishHeldLine();
     }
 
     int64_t dataSize() const { return archiveSize_ - dataStart_; }
 
-    // The number of bytes 0 or 26 (the padding of transfers and tapes) that
-    // end the archive, all of one value, leaving at least one data byte.
-    int64_t paddingRun() {
-        int64_t run = 0;
-        int padding = -1;
-        for (int64_t at = archiveSize_ - 1; at > dataStart_; --at, ++run) {
-            fseeko(archive_, at, SEEK_SET);
-            int c = readByte(archive_);
-            if (padding < 0 && c != 0 && c != 26) break;
-            if (padding >= 0 && c != padding) break;
-            padding = c;
+    // Bytes may follow the coded data: it is read again up to its likely
+    // ends (AroundStop: below where the first reading stopped as well), and
+    // every file this run made from the data those ends touch is made what
+    // the reading that holds gives; one that another end that holds gives
+    // otherwise is kept as uncertain. False, with nothing changed, when no
+    // end holds, unless bytes surely follow (AroundStop): then the files
+    // keep what the first reading gave, those the end touches as uncertain.
+    bool settleEnd(EndSearch search) {
+        const bool aroundStop = search == EndSearch::AroundStop;
+        TextPart text;
+        text.level = level_;
+        text.dataStart = dataStart_;
+        text.complete = true;
+        std::vector<bool> wanted;
+        for (const ReadMember& member : members_) {
+            text.members.push_back({member.size, member.name});
+            wanted.push_back(member.created);
         }
-        return run;
-    }
-
-    // Decodes the data region again as if the archive ended after end of
-    // its bytes. When the decoder then finds the end a complete archive has,
-    // and no file the first reading restored is spoilt, every file this run
-    // made is made what that reading gives, and true is returned; otherwise
-    // nothing changes.
-    bool readAgainUpTo(int64_t end) {
-        if (end <= 0 || end >= dataSize()) return false;
-        fseeko(archive_, dataStart_, SEEK_SET);
-        // The run's text objects as a new run has them.
-        dictionary_ = std::make_unique<TextDictionary>();
-        detection_ = DetectionResult();
-        // A fresh session for this reading, the previous one released first
+        firstReading_.consumed = coder_.bytesConsumed();
+        const EndCandidates candidates =
+            likelyEnds(dataSize(), paddingRun(archive_, dataStart_, archiveSize_),
+                       firstReading_.consumed, search);
+        // The readings each take a session of their own; this one goes first
         // so that two sessions' tables are never held at once.
         session_.reset();
-        session_ = std::make_unique<CodingSession>(level_, streamBytes_);
-        coder_.start(*session_, Decoding, archive_, end);
-        for (ReadMember& member : members_) member.again.reset();
-        for (ReadMember& member : members_) {
-            const int type = getTypeByte(coder_);
-            std::unique_ptr<Filter> filter = makeFilter(type, &coder_, textWork());
-            if (!member.created) {
-                skipFile(*filter, member.size, true);
-            } else {
-                member.again.reset(openTemporaryFile());
-                if (member.again == nullptr) failWithSystemError("temporary file");
-                member.againRestored = restoreFile(*filter, member.again.get(), member.size,
-                                                   true) == UnpackOutcome::Extracted;
-            }
-            if (coder_.pastArchiveEnd()) break;
-        }
-        if (!coder_.endsAsWritten()) return false;
-        for (const ReadMember& member : members_) {
-            if (member.created && member.restored && !member.againRestored) return false;
-        }
-        settleMembers(true, dataSize() - end);
-        return true;
-    }
-
-    // True when the file this run made for member holds the bytes of the
-    // second reading.
-    bool holdsSecondReading(ReadMember& member) {
-        if (member.pending != nullptr)
-            return sameBytes(member.pending->stream(), member.again.get());
-        OwnedFile file(openConfinedFile(extractionRoot(), member.name));
-        return file != nullptr && sameBytes(file.get(), member.again.get());
-    }
-
-    // Makes the file this run made for member hold the second reading.
-    bool rewrite(ReadMember& member) {
-        if (member.pending != nullptr) {
-            FILE* stream = member.pending->stream();
-            std::rewind(stream);
-            return ::ftruncate(fileno(stream), 0) == 0 && copyBytes(member.again.get(), stream);
-        }
-        ConfinedNewFile target;
-        return target.open(extractionRoot(), member.name, true) &&
-               copyBytes(member.again.get(), target.stream()) && target.commit();
-    }
-
-    // Takes back the file this run made for member.
-    void takeBack(ReadMember& member) {
-        if (member.pending == nullptr) removeConfinedFile(extractionRoot(), member.name);
-        member.restored = false;
-    }
-
-    // Brings the files this run made in line with the second reading: when
-    // its end holds (found), as that reading gives them; otherwise a file
-    // whose bytes the two readings do not agree on is taken back. A file
-    // whose result changes gets a line of its own.
-    void settleMembers(bool found, int64_t bytesAfter) {
+        DataEnd found = findDataEnd(archive_, text, candidates, firstReading_, wanted);
+        if (found.end < 0 && !aroundStop) return false;
+        endFound_ = true;
         std::vector<const ReadMember*> changed;
-        for (ReadMember& member : members_) {
+        for (size_t m = found.firstAffected; m < members_.size(); ++m) {
+            ReadMember& member = members_[m];
             if (!member.created) continue;
-            // A file the second reading did not reach keeps what the first gave.
-            if (member.again == nullptr && member.pending == nullptr) continue;
-            const bool agree = member.again != nullptr && member.restored && member.againRestored &&
-                               holdsSecondReading(member);
-            if (found && member.againRestored && !agree) {
-                member.restored = rewrite(member);
-                if (!member.restored) reportSystemError(member.name);
-            } else if (!agree && member.restored) {
-                takeBack(member);
+            bool agree = true;
+            if (found.end >= 0) {
+                FILE* bytes = found.bytes[m].get();
+                agree = member.restored &&
+                        madeFileHolds(extractionRoot(), member.name, member.pending.get(), bytes);
+                if (!agree) {
+                    member.restored =
+                        rewriteMadeFile(extractionRoot(), member.name, member.pending.get(), bytes);
+                    if (!member.restored) reportSystemError(member.name);
+                }
             }
-            if (!member.restored) outcome_.anyFileFailed = true;
-            if (!agree && member.pending == nullptr) changed.push_back(&member);
-            member.again.reset();
+            member.uncertain = member.restored && (found.end < 0 || found.uncertain[m]);
+            if (!member.restored || member.uncertain) outcome_.anyFileFailed = true;
+            if ((!agree || member.uncertain) && member.pending == nullptr)
+                changed.push_back(&member);
         }
         finishHeldLine();
         for (const ReadMember* member : changed) {
             std::printf("%d\t%s: ", member->size, member->name.c_str());
-            printUnpackOutcome(member->restored ? UnpackOutcome::Extracted
-                                                : UnpackOutcome::NotRestored);
+            printMadeOutcome(*member);
         }
-        reportBytesAfterEnd(bytesAfter);
+        for (const ReadMember& member : members_) {
+            if (member.uncertain) reportUncertainEnd(member.name, name_);
+        }
+        reportBytesAfterEnd(dataSize() - (found.end >= 0 ? found.end : firstReading_.consumed - 3));
+        return true;
     }
 
     // Bytes after the end are not part of the archive: a run that meets them
     // does not succeed, so that the damage is noticed.
     void reportBytesAfterEnd(int64_t count) {
-        reportError("Archive %s has %" PRId64 " bytes after its end\n", name_.c_str(), count);
+        zelko::reportBytesAfterEnd(name_, count);
         outcome_.anyFileFailed = true;
     }
 
@@ -641,6 +545,9 @@ class ArchiveRun {
     // its result; whether a size ended the list before its last line; whether
     // a file was not restored from its form.
     std::vector<ReadMember> members_;
+    FirstReading firstReading_;
+    // The data's end was looked for again and settled.
+    bool endFound_ = false;
     bool heldLine_ = false;
     bool listCutShort_ = false;
     bool anyFormFailed_ = false;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archive/data_region.h"
+#include "driver/data_end.h"
 #include "driver/messages.h"
 #include "filters/filter_table.h"
 #include "filters/text_filter.h"
@@ -26,26 +27,33 @@ const char* outcomeText(MemberOutcome outcome) {
             return "no temporary file for its text form";
         case MemberOutcome::ArchiveEnded:
             return "archive incomplete";
+        case MemberOutcome::EndUncertain:
+            return "may differ at its end";
     }
     return "";
 }
 
-MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text)
-    : session_(text.level, listedBytes(text)), catalogue_{builtInDictionaryEntry()} {
+MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text, int64_t limit, bool quiet)
+    : session_(text.level, listedBytes(text)),
+      catalogue_{builtInDictionaryEntry()},
+      quiet_(quiet) {
     fseeko(archive, text.dataStart, SEEK_SET);
-    coder_.start(session_, Decoding, archive);
+    coder_.start(session_, Decoding, archive, limit);
 }
 
 MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* target) {
     const int32_t size = int32_t(member.size);
     const int type = getTypeByte(coder_);
     std::unique_ptr<Filter> filter =
-        makeFilter(type, &coder_, TextWork{dictionary_, catalogue_, detection_});
+        makeFilter(type, &coder_, TextWork{dictionary_, catalogue_, detection_, quiet_});
+    ByteDigest digest;
     for (int32_t i = 0; i < size && !filter->givesNoMore(); ++i) {
         int c = filter->decode();
+        digest.add(c);
         if (target != nullptr) writeByte(c & 255, target);
-        showProgress(i);
+        if (!quiet_) showProgress(i);
     }
+    digest_ = digest.value;
     if (coder_.pastArchiveEnd()) return MemberOutcome::ArchiveEnded;
     if (filter->temporaryFileError != 0) {
         reportNoTemporaryFile(member.name, filter->temporaryFileError);

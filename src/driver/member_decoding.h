@@ -3,6 +3,7 @@
 // and the outcome says whether it came back whole and, if not, why.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "archive/text_part.h"
@@ -20,6 +21,7 @@ enum class MemberOutcome {
     X86NotRestored,   // the x86 form ends early or does not fit its length
     NoTemporaryFile,  // the text form found no room to be copied to
     ArchiveEnded,     // the archive ends before the member does
+    EndUncertain,     // bytes after the end leave its last bytes uncertain
 };
 
 // The words for an outcome on a member's line: "ok", or why not.
@@ -29,8 +31,11 @@ const char* outcomeText(MemberOutcome outcome);
 class MemberDecoder {
   public:
     // archive holds the complete text part; starts a coding session at its
-    // level and the decoder at its data region.
-    MemberDecoder(FILE* archive, const TextPart& text);
+    // level and the decoder at its data region. Given a limit, the decoder
+    // reads as if the data region ended limit bytes in. Quiet, it shows
+    // neither progress nor the text decoder's messages.
+    MemberDecoder(FILE* archive, const TextPart& text, int64_t limit = INT64_MAX,
+                  bool quiet = false);
     MemberDecoder(const MemberDecoder&) = delete;
     MemberDecoder& operator=(const MemberDecoder&) = delete;
 
@@ -39,6 +44,12 @@ class MemberDecoder {
     // file that cannot be made is reported here, with its reason.
     MemberOutcome decodeNext(const TextPartMember& member, FILE* target);
 
+    // The decoder's view of the data's end, after the last member; see
+    // ArithmeticCoder.
+    const ArithmeticCoder& coder() const { return coder_; }
+    // The digest of the bytes the last member decoded gave.
+    uint64_t digest() const { return digest_; }
+
   private:
     CodingSession session_;
     ArithmeticCoder coder_;
@@ -46,6 +57,8 @@ class MemberDecoder {
     DictionaryCatalogue catalogue_;
     DetectionResult detection_;
     TextDictionary dictionary_;
+    bool quiet_;
+    uint64_t digest_ = 0;
 };
 
 }  // namespace zelko

@@ -2,6 +2,7 @@
 // message lands after the "size\tname: " already printed for the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zelko {
@@ -15,6 +16,15 @@ void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // No temporary file could be made for the named file: the directory and the
 // system's reason for error.
 void reportNoTemporaryFile(const std::string& name, int error);
+
+// Bytes after the end are not part of the archive: count of them follow
+// the named archive's.
+void reportBytesAfterEnd(const std::string& archive, int64_t count);
+
+// The named file was kept as the likeliest reading gives it, but another
+// reading of the archive, up to another end that holds as well, gives it
+// otherwise: bytes after the end leave the archive's end uncertain.
+void reportUncertainEnd(const std::string& name, const std::string& archive);
 
 // What a fatal condition throws; runProgram turns it into exit code 1.
 struct RunFailure {};

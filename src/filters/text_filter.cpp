@@ -15,7 +15,9 @@ TextFilter::TextFilter(ArithmeticCoder* coder, TextWork work)
     : TextFilter(coder, work, programDirectory() + "./") {}
 
 TextFilter::TextFilter(ArithmeticCoder* coder, TextWork work, std::string directory)
-    : Filter(coder), work(work), directory(std::move(directory)) {}
+    : Filter(coder), work(work), directory(std::move(directory)) {
+    decoder.quiet = work.quiet;
+}
 
 TextFilter::~TextFilter() {
     if (ownCopy != nullptr) std::fclose(ownCopy);

@@ -19,6 +19,8 @@ struct TextWork {
     TextDictionary& dictionary;
     const DictionaryCatalogue& catalogue;
     const DetectionResult& detection;
+    // A decoder says nothing of damage: the reading only tries an end.
+    bool quiet = false;
 };
 
 class TextFilter : public Filter {

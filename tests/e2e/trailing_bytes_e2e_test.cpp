@@ -1,15 +1,22 @@
 // Bytes after the end of an archive (padding of a transfer or tape, a line
 // feed, a second copy, noise): the run says how many there are and exits 1,
-// every file comes back as stored or is reported as not restored and left
-// out, and no file that reads back right is taken away.
+// every file comes back as stored, or is kept and said to be uncertain at
+// its end, or is reported as not restored and left out, and no file that
+// reads back right is taken away. The read commands say the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/in_process_run.h"
+#include "support/scratch_directory.h"
 #include "support/windows_executables.h"
 #include "support/zelko_run.h"
 
@@ -39,6 +46,21 @@ std::string noise(size_t length, unsigned seed) {
     return b;
 }
 
+// The bytes appended after an archive: a padding byte of either value, a
+// line end, the byte the decoder reads past the end, and noise.
+struct Tail {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<Tail> appendedTails() {
+    return {{"0x00", std::string(1, '\0')},
+            {"0x1A", "\x1a"},
+            {"0x0A", "\n"},
+            {"0xFF", "\xff"},
+            {"100 random bytes", noise(100, 4)}};
+}
+
 struct Stored {
     std::string name;
     std::string bytes;
@@ -46,11 +68,21 @@ struct Stored {
 
 struct Read {
     RunResult run;
-    bool lastRestored = false;
+    bool lastRestored = false;  // its bytes are as stored
 };
 
+const char kUncertain[] = "kept, may differ at its end";
+
+// The message of a file the bytes after the end leave uncertain.
+std::string uncertainMessage(const std::string& name) {
+    return name +
+           ": its last bytes may be wrong: bytes after the end of archive a.zk leave that "
+           "end uncertain\n";
+}
+
 // Reads archive in a fresh directory; checks every stored file is either
-// extracted and as stored, or reported as not restored and absent.
+// extracted and as stored, kept and said to be uncertain, or reported as not
+// restored and absent.
 Read expectEachFileRestoredOrReported(const std::string& archive,
                                       const std::vector<Stored>& files) {
     TempDir dir;
@@ -65,10 +97,15 @@ Read expectEachFileRestoredOrReported(const std::string& archive,
         if (at == std::string::npos) continue;
         // The result word may follow messages of the first reading, such as
         // "File is corrupted!" of a text the bytes after the end spoilt.
-        const size_t extracted = r.out.find("extracted", at);
-        const std::string result = r.out.substr(
-            at, r.out.find("\n", std::min(extracted, r.out.find("not restored", at))) - at);
-        if (result.find("extracted") != std::string::npos) {
+        const size_t word = std::min({r.out.find("extracted", at), r.out.find("not restored", at),
+                                      r.out.find(kUncertain, at)});
+        const std::string result = r.out.substr(at, r.out.find("\n", word) - at);
+        const bool toldUncertain = r.err.find(uncertainMessage(f.name)) != std::string::npos;
+        if (result.find(kUncertain) != std::string::npos) {
+            EXPECT_TRUE(toldUncertain) << r.err;
+            read.lastRestored = &f == &files.back() && readWhole(dir.file(f.name)) == f.bytes;
+        } else if (result.find("extracted") != std::string::npos) {
+            EXPECT_FALSE(toldUncertain) << r.err;
             EXPECT_TRUE(readWhole(dir.file(f.name)) == f.bytes) << "extracted but not as stored";
             read.lastRestored = &f == &files.back();
         } else {
@@ -90,14 +127,7 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
     if (!executables.empty()) {
         sets.push_back({intro, {"runtime.dll", readWhole(executables.front()).substr(0, 30000)}});
     }
-    struct Tail {
-        const char* what;
-        std::string bytes;
-    };
-    const std::vector<Tail> tails = {
-        {"0x00", std::string(1, '\0')},      {"0x1A", "\x1a"}, {"0x0A", "\n"}, {"0xFF", "\xff"},
-        {"100 random bytes", noise(100, 4)},
-    };
+    const std::vector<Tail> tails = appendedTails();
     int lastRestored = 0;
     int cases = 0;
     for (const std::string level : {"-1", "-4"}) {
@@ -115,8 +145,17 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
                 Read read = expectEachFileRestoredOrReported(archive + tail.bytes, files);
                 const RunResult& r = read.run;
                 EXPECT_EQ(r.exitCode, 1);
-                EXPECT_EQ(r.err, "Archive a.zk has " + std::to_string(tail.bytes.size()) +
-                                     " bytes after its end\n");
+                const std::string said = "Archive a.zk has " + std::to_string(tail.bytes.size()) +
+                                         " bytes after its end\n";
+                // Before it only the messages of files kept as uncertain.
+                ASSERT_GE(r.err.size(), said.size()) << r.err;
+                EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said) << r.err;
+                std::string before = r.err.substr(0, r.err.size() - said.size());
+                for (const Stored& f : files) {
+                    const size_t at = before.find(uncertainMessage(f.name));
+                    if (at != std::string::npos) before.erase(at, uncertainMessage(f.name).size());
+                }
+                EXPECT_EQ(before, "");
                 // The first file ends long before the archive does.
                 EXPECT_NE(r.out.find(files.front().name + ": extracted"), std::string::npos)
                     << r.out;
@@ -125,7 +164,8 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
             }
         }
     }
-    // The last file is found again wherever the archive's end can be told.
+    // The last file comes back as stored, told or kept, wherever the bytes
+    // after the end are these.
     EXPECT_EQ(lastRestored, cases);
 }
 
@@ -162,6 +202,264 @@ TEST(TrailingBytes, LevelZeroFilesAreAllExtracted) {
         EXPECT_EQ(dir.read("b.tar"), "second");
     }
 }
+
+// The read commands meet the bytes after the end as a run does: they say how
+// many follow and exit 1, and give every file as stored when its end can be
+// told: the text here reads right only up to one end.
+TEST(TrailingBytes, ReadCommandsSayTheBytesAfterTheEnd) {
+    const std::vector<Stored> files = {{"intro.txt", text(6000, 1)}, {"notes.txt", text(3000, 10)}};
+    TempDir source;
+    for (const Stored& f : files) source.write(f.name, f.bytes);
+    ASSERT_EQ(runZelko({"-1", "a.zk", "intro.txt", "notes.txt"}, {source.path()}).exitCode, 0);
+    const std::string coded = source.read("a.zk");
+    const std::string plain =
+        levelZeroArchive({{"intro.tar", files[0].bytes}, {"notes.tar", files[1].bytes}});
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::string tail;
+    };
+    const std::vector<Case> cases = {
+        {"-1 + 0x0A", coded, "\n"},
+        {"-1 + 0xFF", coded, "\xff"},
+        {"-1 + 100 random bytes", coded, noise(100, 4)},
+        {"-0 + 0x00", plain, std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool level0 = c.archive == plain;
+        const std::string first = level0 ? "intro.tar" : "intro.txt";
+        const std::string last = level0 ? "notes.tar" : "notes.txt";
+        const std::string said =
+            "Archive a.zk has " + std::to_string(c.tail.size()) + " bytes after its end\n";
+        TempDir dir;
+        dir.write("a.zk", c.archive + c.tail);
+        RunResult t = runZelko({"-t", "a.zk"}, {dir.path()});
+        EXPECT_EQ(t.exitCode, 1);
+        EXPECT_EQ(t.err, said);
+        EXPECT_EQ(t.out, "6000\t" + first + ": ok\n3000\t" + last +
+                             ": ok\n2 files, 9000 bytes: all whole\n");
+        // Bytes already written cannot be taken back: a last file the first
+        // reading got wrong is reported, and so are its bytes.
+        RunResult o = runZelko({"-c", "a.zk"}, {dir.path()});
+        EXPECT_EQ(o.exitCode, 1);
+        if (o.out == files[0].bytes + files[1].bytes) {
+            EXPECT_EQ(o.err, said);
+        } else {
+            EXPECT_EQ(o.err.substr(0, 19 + last.size()), "3000\t" + last + ": not restored")
+                << o.err;
+            EXPECT_EQ(o.err.substr(o.err.size() - said.size()), said);
+        }
+        RunResult x = runZelko({"-x", "-C", "out", "a.zk"}, {dir.path()});
+        EXPECT_EQ(x.exitCode, 1);
+        EXPECT_EQ(x.err, "6000\t" + first + ": extracted\n3000\t" + last + ": extracted\n" + said);
+        EXPECT_TRUE(dir.read("out/" + first) == files[0].bytes);
+        EXPECT_TRUE(dir.read("out/" + last) == files[1].bytes);
+        // Members before the last one end long before the data does.
+        RunResult picked = runZelko({"-x", "-C", "one", "a.zk", first}, {dir.path()});
+        EXPECT_EQ(picked.exitCode, 0) << picked.err;
+    }
+}
+
+// Where two ends both read as a complete archive and give the last file
+// otherwise, neither is called extracted: every command keeps or gives the
+// likelier reading, says the file may be wrong at its end and exits 1. A
+// real DLL's code with noise after it has such ends.
+TEST(TrailingBytes, AnEndThatCannotBeToldIsSaidToBeUncertain) {
+    std::vector<std::string> executables = installedWindowsExecutables(400000);
+    if (executables.empty()) GTEST_SKIP() << "no Windows DLLs installed";
+    const Stored intro{"intro.txt", text(6000, 1)};
+    const std::string dll = readWhole(executables[2 % executables.size()]);
+    const Stored last{"runtime.dll", dll.substr(0, std::min<size_t>(dll.size(), 11000))};
+    TempDir source;
+    source.write(intro.name, intro.bytes);
+    source.write(last.name, last.bytes);
+    ASSERT_EQ(runZelko({"-1", "a.zk", intro.name, last.name}, {source.path()}).exitCode, 0);
+    const std::string damaged = source.read("a.zk") + noise(100, 4);
+    const std::string line = std::to_string(last.bytes.size()) + "\truntime.dll: ";
+    struct Case {
+        std::string command;  // none: a run that extracts
+        std::string lastLine;
+    };
+    const std::vector<Case> cases = {
+        {"", line + kUncertain + "\n"},
+        {"-x", line + kUncertain + "\n"},
+        {"-t", line + "may differ at its end\n"},
+        {"-c", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        dir.write("a.zk", damaged);
+        std::vector<std::string> arguments = {"a.zk"};
+        if (!c.command.empty()) arguments.insert(arguments.begin(), c.command);
+        RunResult r = runZelko(arguments, {dir.path()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(uncertainMessage("runtime.dll")), std::string::npos) << r.err;
+        // The extracting commands keep the likelier reading under its name.
+        if (c.command.empty() || c.command == "-x") {
+            EXPECT_EQ(dir.read(last.name).size(), last.bytes.size());
+            EXPECT_TRUE(dir.read(intro.name) == intro.bytes);
+        }
+        if (c.command == "-c") {
+            EXPECT_EQ(r.out.size(), intro.bytes.size() + last.bytes.size());
+        } else {
+            EXPECT_NE((c.command == "-x" ? r.err : r.out).find(c.lastLine), std::string::npos)
+                << r.out << r.err;
+        }
+    }
+}
+
+// The sweep: text, real Windows DLL and binary last files at levels 1 and 4,
+// each with a line end, padding, 0xFF and 100 random bytes appended, read
+// in-process. Every reading keeps the rule for bytes after the end: a file
+// called "extracted" is as stored, the run says how many bytes follow and
+// exits 1, and a last file that may be right is kept. The one reading that
+// may stay silent is an archive that is, byte for byte, what the program
+// writes of the files it gave back. Prints the tally of outcomes.
+
+// What one reading did with its last file.
+enum class Result {
+    Right,
+    NotRestored,
+    UncertainButRight,
+    UncertainAndWrong,
+    WrongWithMessage,
+    SilentlyWrong
+};
+
+const char* resultText(Result r) {
+    switch (r) {
+        case Result::Right:
+            return "right";
+        case Result::NotRestored:
+            return "not restored";
+        case Result::UncertainButRight:
+            return "uncertain, right";
+        case Result::UncertainAndWrong:
+            return "uncertain, wrong";
+        case Result::WrongWithMessage:
+            return "wrong despite the message";
+        case Result::SilentlyWrong:
+            return "silently wrong";
+    }
+    return "";
+}
+
+// The archive the program writes of files at level.
+std::string archiveOf(const std::vector<Stored>& files, const std::string& level) {
+    testing::ScratchDirectory dir;
+    std::vector<std::string> arguments = {level, "a.zk"};
+    for (const Stored& f : files) {
+        dir.write(f.name, f.bytes);
+        arguments.push_back(f.name);
+    }
+    testing::InProcessResult made = testing::runInProcess(arguments, dir.path());
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return readWhole(dir.path() + "a.zk");
+}
+
+// Reads archive in a fresh directory and checks the rule; the result for the
+// last file.
+Result readWithTail(const std::string& archive, const std::string& tail,
+                    const std::vector<Stored>& files, const std::string& level) {
+    testing::ScratchDirectory dir;
+    dir.write("a.zk", archive + tail);
+    testing::InProcessResult r = testing::runInProcess({"a.zk"}, dir.path());
+    const std::string said =
+        "Archive a.zk has " + std::to_string(tail.size()) + " bytes after its end\n";
+    const bool told = r.err.find(said) != std::string::npos;
+    std::vector<Stored> given;
+    Result last = Result::Right;
+    for (const Stored& f : files) {
+        const std::string line = std::to_string(f.bytes.size()) + "\t" + f.name + ": ";
+        const size_t at = r.out.rfind(line);
+        EXPECT_NE(at, std::string::npos) << f.name << "\n" << r.out;
+        if (at == std::string::npos) return Result::NotRestored;
+        // The result word may follow messages of the first reading, such as
+        // "File is corrupted!" of a text the bytes after the end spoilt.
+        const size_t word = std::min({r.out.find("extracted", at), r.out.find("not restored", at),
+                                      r.out.find(kUncertain, at)});
+        const std::string result = r.out.substr(at, r.out.find('\n', word) - at);
+        const bool present = std::filesystem::exists(dir.path() + f.name);
+        const std::string bytes = present ? readWhole(dir.path() + f.name) : "";
+        if (present) given.push_back({f.name, bytes});
+        const bool toldUncertain =
+            r.err.find(f.name + ": its last bytes may be wrong: ") != std::string::npos;
+        Result got = Result::Right;
+        if (result.find(kUncertain) != std::string::npos) {
+            EXPECT_TRUE(present) << f.name;
+            EXPECT_TRUE(toldUncertain) << r.err;
+            got = bytes == f.bytes ? Result::UncertainButRight : Result::UncertainAndWrong;
+        } else if (result.find("extracted") != std::string::npos) {
+            EXPECT_TRUE(present) << f.name;
+            EXPECT_FALSE(toldUncertain) << r.err;
+            if (bytes != f.bytes)
+                got = r.exitCode == 0 ? Result::SilentlyWrong : Result::WrongWithMessage;
+        } else {
+            EXPECT_NE(result.find("not restored"), std::string::npos) << f.name << ": " << result;
+            EXPECT_FALSE(present) << f.name << " left behind though not restored";
+            got = Result::NotRestored;
+        }
+        if (&f == &files.back())
+            last = got;
+        else
+            EXPECT_EQ(got, Result::Right) << f.name << " ends long before the archive";
+    }
+    if (last == Result::SilentlyWrong) {
+        // Only an archive the program itself writes for what it gave back
+        // can read as complete; any check that told it would fail that one.
+        EXPECT_EQ(archiveOf(given, level), archive + tail)
+            << "read as complete but not a real archive: " << r.err;
+    } else {
+        EXPECT_EQ(r.exitCode, 1);
+        // An end taken wrongly counts other bytes as after it.
+        if (last == Result::Right || last == Result::UncertainButRight) {
+            EXPECT_TRUE(told) << r.err;
+        }
+        EXPECT_NE(r.err.find(" bytes after its end\n"), std::string::npos) << r.err;
+        EXPECT_NE(last, Result::WrongWithMessage) << r.err;
+    }
+    return last;
+}
+
+// Fifteen archives of intro.txt and a last file of the kind, alternately at
+// levels 1 and 4, each read with every tail; prints the results.
+void sweepLastFilesOfKind(const std::string& kind) {
+    std::vector<std::string> dlls = installedWindowsExecutables(400000);
+    if (kind == "runtime.dll" && dlls.empty()) GTEST_SKIP() << "no Windows DLLs installed";
+    const std::vector<Tail> tails = appendedTails();
+    std::map<std::string, std::map<Result, int>> tally;
+    for (unsigned variant = 0; variant < 15; ++variant) {
+        const std::string level = variant % 2 == 0 ? "-1" : "-4";
+        std::string last;
+        if (kind == "notes.txt") last = text(3000 + 500 * variant, 10 + variant);
+        if (kind == "data.bin") last = noise(2000 + 300 * variant, 40 + variant);
+        if (kind == "runtime.dll") {
+            const std::string dll = readWhole(dlls[variant % dlls.size()]);
+            last = dll.substr(0, std::min<size_t>(dll.size(), 8000 + 1500 * variant));
+        }
+        const std::vector<Stored> files = {{"intro.txt", text(6000, 1)}, {kind, last}};
+        const std::string archive = archiveOf(files, level);
+        for (const Tail& tail : tails) {
+            SCOPED_TRACE(level + " " + kind + " variant " + std::to_string(variant) + " + " +
+                         tail.what);
+            const bool lineEndOrPadding = tail.bytes.size() == 1 && tail.bytes[0] != '\xff';
+            const std::string group = lineEndOrPadding ? "one 0x00/0x1A/0x0A" : tail.what;
+            ++tally[group][readWithTail(archive, tail.bytes, files, level)];
+        }
+    }
+    for (const auto& [group, counts] : tally) {
+        std::printf("%s, %s:", kind.c_str(), group.c_str());
+        for (const auto& [result, count] : counts)
+            std::printf("  %s %d", resultText(result), count);
+        std::printf("\n");
+    }
+}
+
+TEST(TrailingBytesHeavy, TextLastFiles) { sweepLastFilesOfKind("notes.txt"); }
+TEST(TrailingBytesHeavy, WindowsDllLastFiles) { sweepLastFilesOfKind("runtime.dll"); }
+TEST(TrailingBytesHeavy, BinaryLastFiles) { sweepLastFilesOfKind("data.bin"); }
 
 }  // namespace
 }  // namespace zelko::test

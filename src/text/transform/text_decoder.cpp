@@ -61,7 +61,7 @@ class StreamDecoder {
 
     // Ends the file: nothing more is read from the stream.
     void corrupt() {
-        std::printf("File is corrupted!\n");
+        if (!d.quiet) std::printf("File is corrupted!\n");
         d.corrupted = true;
         d.notRestored = true;
         d.currentByte = -1;
@@ -87,7 +87,7 @@ class StreamDecoder {
         int32_t headerLength = plainHeaderLength;
         if (auto error =
                 loadStreamDictionaries(dictionary, builtIn, stream, directory, headerLength)) {
-            std::printf("%s", loadErrorMessage(*error).c_str());
+            if (!d.quiet) std::printf("%s", loadErrorMessage(*error).c_str());
             // Damaged dictionary fields are a damaged stream, not a missing file.
             d.corrupted = error->kind == LoadError::CorruptHeader;
             return failOpening(false);
@@ -122,7 +122,7 @@ class StreamDecoder {
     // The stream yields no bytes: a damaged frame, or a dictionary that
     // cannot be loaded (the loader has said why).
     void failOpening(bool damaged) {
-        if (damaged) std::printf("File is corrupted!\n");
+        if (damaged && !d.quiet) std::printf("File is corrupted!\n");
         if (damaged) d.corrupted = true;
         d.notRestored = true;
         d.currentByte = -1;

@@ -54,13 +54,16 @@ struct TextDecoderState {
     // Set when the stream cannot give the file back (damaged, cut short, or
     // its dictionary cannot be loaded).
     bool notRestored = false;
+    // Says nothing of a damaged stream or a missing dictionary: a reading
+    // that only tries where the data might end.
+    bool quiet = false;
 };
 
 // The next byte of the file (0..255), or -1 once the stream has no more. The
 // first call of a stream opens it at the current position of source.stream
 // and loads the dictionaries it names from directory (or builtIn) into
 // dictionary. A damaged stream prints "File is corrupted!" and ends early;
-// a dictionary that cannot be loaded prints why.
+// a dictionary that cannot be loaded prints why; neither when quiet.
 int decodeText(TextDecoderState& decoder, TextDictionary& dictionary,
                const MemoryDictionary& builtIn, TextSource source, const std::string& directory);
 
