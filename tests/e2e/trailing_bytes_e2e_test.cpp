@@ -441,6 +441,15 @@ void sweepLastFilesOfKind(const std::string& kind) {
         }
         const std::vector<Stored> files = {{"intro.txt", text(6000, 1)}, {kind, last}};
         const std::string archive = archiveOf(files, level);
+        {
+            // Without a tail the archive tests whole, with no message (the
+            // progress counter ends no line).
+            testing::ScratchDirectory dir;
+            dir.write("a.zk", archive);
+            testing::InProcessResult clean = testing::runInProcess({"-t", "a.zk"}, dir.path());
+            EXPECT_EQ(clean.exitCode, 0) << clean.err;
+            EXPECT_EQ(clean.err.find('\n'), std::string::npos) << clean.err;
+        }
         for (const Tail& tail : tails) {
             SCOPED_TRACE(level + " " + kind + " variant " + std::to_string(variant) + " + " +
                          tail.what);
