@@ -34,9 +34,7 @@ const char* outcomeText(MemberOutcome outcome) {
 }
 
 MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text, int64_t limit, bool quiet)
-    : session_(text.level, listedBytes(text)),
-      catalogue_{builtInDictionaryEntry()},
-      quiet_(quiet) {
+    : session_(text.level, listedBytes(text)), catalogue_{builtInDictionaryEntry()}, quiet_(quiet) {
     fseeko(archive, text.dataStart, SEEK_SET);
     coder_.start(session_, Decoding, archive, limit);
 }
