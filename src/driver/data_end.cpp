@@ -16,9 +16,10 @@ namespace zelko {
 namespace {
 
 // How far below where the first reading's decoder stopped the true end is
-// looked for. That decoder stops at least a byte past the end plus 1, and
-// mostly up to 7 bytes further; the bytes after the end can lead its last
-// bits further astray.
+// looked for. That decoder reads the same as one that knows the end until
+// the first byte after the end enters its window, so it has taken at least
+// that byte; from there the bytes after the end lead its last bits astray,
+// and it stops mostly up to 7 bytes further, rarely more than 16.
 constexpr int64_t kEndWindow = 24;
 
 // Decodes the data region as if it ended after end of its bytes, writing the
