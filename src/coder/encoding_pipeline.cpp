@@ -9,33 +9,48 @@ EncodingPipeline::EncodingPipeline(ArithmeticCoder& coder, CodingSession& sessio
     : coder_(coder),
       session_(session),
       mixingThread_(threads >= 3),
+      lanes_(threads >= 4 && session.level() >= 4),
       inputCapacity_((ModelEnsemble::mixerInputs(session.level()) + 7) & ~7) {}
 
 // Every table is allocated here, on the coding thread, in the one-thread
 // order (refiners, then the models), and as the one-thread coder does, at
 // the first byte: a run that stores nothing allocates nothing, one that runs
 // out of memory does so after the same output, and the other threads
-// allocate nothing, so they need no heap arenas of their own.
+// allocate nothing, so they need no heap arenas of their own. Model lanes
+// add the following lane's bit context before the models, which read it,
+// and leave the ensemble's mixer, which only gathers there, one weight set.
 void EncodingPipeline::start() {
     refiners_ = &session_.refinersOnFirstUse();
-    ModelEnsemble& ensemble = session_.ensembleOnFirstUse();
+    if (lanes_) laneBits_ = BitContext(session_.level());
+    ModelEnsemble& ensemble =
+        lanes_ ? session_.ensembleOnFirstUse(&laneBits_, true) : session_.ensembleOnFirstUse();
     firstLayer_ = std::make_unique<LogitMixer>(
         ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
         ModelEnsemble::kSelections, ModelEnsemble::kInitialWeight);
     finalLayer_ = std::make_unique<LogitMixer>(ModelEnsemble::kSelections, 1, 1, 32767);
-    // Forming the maps' inputs moves with the first layer, off the model thread.
-    ensemble.forEachMap([this](HashedHistoryMap& map) {
+    // Forming the maps' inputs moves with the first layer, off the model
+    // thread; the following model lane has the time to form its own.
+    auto defer = [this](HashedHistoryMap& map) {
         map.deferInputs(&deferredSink_, int(formTables_.size()));
         formTables_.push_back(std::make_unique<HistoryProbabilityTable[]>(map.contextCount()));
         deferredStride_ += 4 + 3 * map.contextCount();
-    });
+    };
+    if (lanes_) {
+        ensemble.forEachLeadingMap(defer);
+    } else {
+        ensemble.forEachMap(defer);
+    }
     for (Block& block : blocks_) {
         block.shape.create(8 * kBlockBytes * kShape);
         block.inputs.create(8 * kBlockBytes * inputCapacity_);
         block.mixed.create(8 * kBlockBytes * kMixed);
         block.deferred.create(8 * kBlockBytes * deferredStride_);
     }
-    modelThread_ = std::thread([this, &ensemble] { runModels(ensemble); });
+    if (lanes_) {
+        startLanes(ensemble);
+    } else {
+        modelThread_ = std::thread([this, &ensemble] { runModels(ensemble); });
+    }
     if (mixingThread_) mixThread_ = std::thread([this] { runMixing(); });
 }
 
@@ -47,6 +62,7 @@ EncodingPipeline::~EncodingPipeline() {
     block.stop = true;
     submitted_.publish(++submittedCount_);
     modelThread_.join();
+    if (followThread_.joinable()) followThread_.join();
     if (mixThread_.joinable()) mixThread_.join();
 }
 
@@ -169,17 +185,23 @@ void EncodingPipeline::runModels(ModelEnsemble& ensemble) {
     }
 }
 
+uint8_t* EncodingPipeline::beginGathering(Block& block, int bitIndex, int bit,
+                                          LogitMixer& gathered) {
+    session_.advanceContext(bit);
+    gathered.discardInputs();
+    gathered.useInputs(block.inputs.data() + bitIndex * inputCapacity_, 0);
+    uint8_t* records = block.deferred.data() + bitIndex * deferredStride_;
+    deferredSink_.next = records;
+    return records;
+}
+
 void EncodingPipeline::gatherBlock(Block& block, ModelEnsemble& ensemble) {
     LogitMixer& gathered = ensemble.mixer();
     for (int i = 0; i < block.byteCount; ++i) {
         int c = block.bytes[i];
         for (int j = 0; j < 8; ++j) {
             int bitIndex = 8 * i + j;
-            session_.advanceContext((c >> (7 - j)) & 1);
-            gathered.discardInputs();
-            gathered.useInputs(block.inputs.data() + bitIndex * inputCapacity_, 0);
-            uint8_t* records = block.deferred.data() + bitIndex * deferredStride_;
-            deferredSink_.next = records;
+            uint8_t* records = beginGathering(block, bitIndex, (c >> (7 - j)) & 1, gathered);
             ensemble.gatherInputs();
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();

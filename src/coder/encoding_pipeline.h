@@ -5,7 +5,9 @@
 // forming and the first layer of the mixer, whose sets learn only from their
 // own outputs and the bits, run per block on a thread of their own or on the
 // coding thread; the coding thread runs the final layer, the refiners and
-// the coder. The bytes coded are those of one thread.
+// the coder. From four threads at level 4 and above the models themselves
+// run on two lanes (see model_lanes.cpp). The bytes coded are those of one
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +19,21 @@
 #include "model/coding_session.h"
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/logit_mixer.h"
+#include "model/primitives/pending_draws.h"
 #include "platform/handoff.h"
 
 namespace zelko {
 
-class EncodingPipeline : public ByteModelling {
+class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
   public:
     // Bytes per block, and blocks in flight between the threads.
     static constexpr int kBlockBytes = 128;
     static constexpr int kBlocks = 4;
 
     // For a coder that is about to encode the first bit of session, fresh,
-    // at level 1..9; threads is 2, or 3 and more for a mixing thread. The
-    // threads start at the first byte; the session owns the pipeline.
+    // at level 1..9; threads is 2, or 3 and more for a mixing thread, and 4
+    // and more for two model lanes from level 4. The threads start at the
+    // first byte; the session owns the pipeline.
     EncodingPipeline(ArithmeticCoder& coder, CodingSession& session, int threads);
     ~EncodingPipeline() override;
     EncodingPipeline(const EncodingPipeline&) = delete;
@@ -50,6 +54,8 @@ class EncodingPipeline : public ByteModelling {
         AlignedArray<int16_t, 16> inputs;
         AlignedArray<int32_t> mixed;     // per bit: output count, 7 outputs
         AlignedArray<uint8_t> deferred;  // per bit: the maps' records
+        // Model lanes: per bit, the draws of the leading and the following lane.
+        uint8_t draws[2][8 * kBlockBytes];
     };
     // Per bit: input count, set count, the sets, the maps' record bytes.
     static constexpr int kShape = 3 + ModelEnsemble::kSelections;
@@ -57,6 +63,9 @@ class EncodingPipeline : public ByteModelling {
 
     void start();
     void runModels(ModelEnsemble& ensemble);
+    // The model thread's start of a bit: the session's bit context past bit,
+    // the gathering mixer and the records pointed at the bit's place in block.
+    uint8_t* beginGathering(Block& block, int bitIndex, int bit, LogitMixer& gathered);
     void gatherBlock(Block& block, ModelEnsemble& ensemble);
     void runMixing();
     void mixBlock(Block& block);
@@ -64,36 +73,73 @@ class EncodingPipeline : public ByteModelling {
     void submitBlock();
     void codeOldestBlock();
     void codeBit(const int32_t* mixed, int bit);
+    // Model lanes (model_lanes.cpp).
+    void startLanes(ModelEnsemble& ensemble);
+    void runLeadingLane(ModelEnsemble& ensemble);
+    void gatherLeadingBlock(Block& block, ModelEnsemble& ensemble);
+    void runFollowingLane(ModelEnsemble& ensemble);
+    bool settleStep(bool wait);
+    void settleAll();
+    void settleDownTo(uint32_t count) override;
 
+    // Members are grouped by the thread that writes them, each group on
+    // lines of its own, so that no thread's writes slow another's reads.
     ArithmeticCoder& coder_;
     CodingSession& session_;
     bool mixingThread_;
+    bool lanes_;
     int32_t inputCapacity_;
+    int32_t deferredStride_ = 0;
     Block blocks_[kBlocks];
     // Blocks handed to the model thread, blocks it has gathered, and blocks
     // the mixing thread has mixed.
     HandoffCounter submitted_;
     HandoffCounter gathered_;
     HandoffCounter mixed_;
-    uint32_t submittedCount_ = 0;  // the coding thread's own copies
-    uint32_t codedCount_ = 0;
 
-    // The maps' records go here; their inputs are formed with these tables
-    // (per map, one per context) before the first layer.
-    DeferredInputs deferredSink_;
-    int32_t deferredStride_ = 0;
-    std::vector<std::unique_ptr<HistoryProbabilityTable[]>> formTables_;
-    // The first layer, on the mixing thread or the coding thread.
-    std::unique_ptr<LogitMixer> firstLayer_;
-    // The coding thread's side: final layer, the session's refiners and the
-    // bytes as they are coded, and the probability of the next bit.
+    // The coding thread's side: its copies of the counts, final layer, the
+    // session's refiners and the bytes as they are coded, and the
+    // probability of the next bit.
+    alignas(64) uint32_t submittedCount_ = 0;
+    uint32_t codedCount_ = 0;
     std::unique_ptr<LogitMixer> finalLayer_;
     PredictorRefiners* refiners_ = nullptr;
     RefinerContext context_{0, 1, 0, 0};
     int probability_ = 2048;
 
+    // The first layer, on the mixing thread or the coding thread, and the
+    // tables the maps' inputs are formed with (per map, one per context).
+    alignas(64) std::unique_ptr<LogitMixer> firstLayer_;
+    std::vector<std::unique_ptr<HistoryProbabilityTable[]>> formTables_;
+
+    // The model thread's side: where the maps' records go. With model lanes
+    // the leading lane's: it settles its noted promotions with
+    // settleRandom_; its bit (counted over the run, wrapping) and the notes
+    // written before it; where settling stands: block, bit in it, bit over
+    // the run, notes of that bit settled; the following lane's count seen.
+    alignas(64) DeferredInputs deferredSink_;
+    LaggedXorGenerator settleRandom_;
+    std::unique_ptr<PendingDraws> pending_;
+    uint32_t leadBit_ = 0;
+    uint32_t bitStartNotes_ = 0;
+    uint32_t settleBlock_ = 0;
+    int32_t settleIndex_ = 0;
+    uint32_t settleBit_ = 0;
+    uint32_t settledInBit_ = 0;
+    uint32_t followSeen_ = 0;
+
+    // The following lane's bit context, gathering mixer and random source.
+    alignas(64) BitContext laneBits_;
+    std::unique_ptr<LogitMixer> followMixer_;
+    LaggedXorGenerator followRandom_;
+
+    // The bits each lane has done.
+    HandoffCounter leadBits_;
+    HandoffCounter followBits_;
+
     std::thread modelThread_;
     std::thread mixThread_;
+    std::thread followThread_;
 };
 
 }  // namespace zelko

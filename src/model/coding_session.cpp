@@ -67,8 +67,9 @@ PredictorRefiners& CodingSession::refinersOnFirstUse() {
     return *refiners_;
 }
 
-ModelEnsemble& CodingSession::ensembleOnFirstUse() {
-    if (!ensemble_) ensemble_ = std::make_unique<ModelEnsemble>(bits_, random_);
+ModelEnsemble& CodingSession::ensembleOnFirstUse(const BitContext* laneBits, bool gatherOnly) {
+    if (!ensemble_)
+        ensemble_ = std::make_unique<ModelEnsemble>(bits_, random_, laneBits, gatherOnly);
     return *ensemble_;
 }
 

@@ -77,8 +77,11 @@ class CodingSession {
     // The parts of learn for modelling that runs them apart: the refiners and
     // the ensemble, made on first use in this order; and the bit context
     // advanced past bit, which only the thread that runs the models does.
+    // Model lanes make the ensemble with the following lane's bit context and
+    // a gathering mixer (see ModelEnsemble); the first call decides.
     PredictorRefiners& refinersOnFirstUse();
-    ModelEnsemble& ensembleOnFirstUse();
+    ModelEnsemble& ensembleOnFirstUse(const BitContext* laneBits = nullptr,
+                                      bool gatherOnly = false);
     void advanceContext(int bit) {
         bits_.codedBit = bit;
         bits_.advance();

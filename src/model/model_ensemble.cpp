@@ -22,19 +22,21 @@ ByteRunTable sizedRunTable(const BitContext& bc) {
 static_assert(ModelEnsemble::mixerInputs(1) == 64 && ModelEnsemble::mixerInputs(4) == 416,
               "weight sets keep their layout");
 
-ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random)
+ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random,
+                             const BitContext* laneBits, bool gatherOnly)
     : bc_(bc),
       mainMap_(levelSizes(bc.level).mainMapBytes, kMainContexts, random,
                bc.pagingFor(levelSizes(bc.level).mainMapBytes)),
       runTables_{sizedRunTable(bc), sizedRunTable(bc), sizedRunTable(bc)},
       runEntry_{runTables_[0].lookupRun(0), runTables_[1].lookupRun(0), runTables_[2].lookupRun(0)},
-      mixer_(mixerInputs(bc.level), kWeightSets, kSelections, kInitialWeight),
+      mixer_(mixerInputs(bc.level), gatherOnly ? 1 : kWeightSets, kSelections, kInitialWeight),
       matchModel_(bc) {
     if (bc.level >= 4) {
         gapped_ = std::make_unique<GappedModel>(bc, random);
         recurrence_ = std::make_unique<RecurrenceModel>(bc, random);
-        wordLine_ = std::make_unique<WordLineModel>(bc, random);
-        follower_ = std::make_unique<FollowerModel>(bc, random);
+        const BitContext& following = laneBits != nullptr ? *laneBits : bc;
+        wordLine_ = std::make_unique<WordLineModel>(following, random);
+        follower_ = std::make_unique<FollowerModel>(following, random);
     }
 }
 
@@ -66,8 +68,7 @@ constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
 
 }  // namespace
 
-void ModelEnsemble::selectWeightSets(int knownContexts) {
-    const BitContext& bc = bc_;
+void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const {
     int c0 = bc.partialByte;
     int b = bc.bitPosition;
     int c1 = foldSeparators(bc.byteBack(1));
@@ -78,7 +79,6 @@ void ModelEnsemble::selectWeightSets(int knownContexts) {
     uint32_t letters = wordLine_ ? wordLine_->letterMask() : 0;
     int current = (c0 << (8 - b)) & 255;  // the bits of this byte so far, at the top
 
-    int cx[7];
     cx[0] = std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7);
     cx[1] = c1 * 8 + (b >= 2 ? c0 >> (b - 2) : c2 >> 6);
     cx[2] = (((c0 << 2) + (c1 >> 6)) & 1022) + (c2 >> 7);
@@ -92,7 +92,22 @@ void ModelEnsemble::selectWeightSets(int knownContexts) {
     }
     cx[5] = std::min(b, 6) * 256 + (c1 >> b) + current;
     cx[6] = b * 256 + current + int(letters & (255u >> b));
+}
+
+void ModelEnsemble::selectWeightSets(int knownContexts) {
+    int cx[7];
+    weightSetContexts(bc_, knownContexts, cx);
     for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
+}
+
+void ModelEnsemble::weightSetNumbers(const BitContext& bc, int knownContexts, int32_t* sets) const {
+    int cx[7];
+    weightSetContexts(bc, knownContexts, cx);
+    int base = 0;
+    for (int k = 0; k < 7; ++k) {
+        sets[k] = base + cx[k];
+        base += kWeightSetRanges[k];
+    }
 }
 
 // At the last bit the byte is one of two: start loading, for both, what the
@@ -115,14 +130,20 @@ int ModelEnsemble::predictNext() {
 }
 
 void ModelEnsemble::gatherInputs() {
+    int known = gatherModels(true);
+    if (known < 0) {
+        mixer_.selectWeightSet(0, 8);
+    } else {
+        selectWeightSets(known);
+    }
+}
+
+int ModelEnsemble::gatherModels(bool wholeEnsemble) {
     const BitContext& bc = bc_;
     int b = bc.bitPosition;
     int c1 = bc.byteBack(1);
     mixer_.addInput(256);
-    if (matchModel_.step(mixer_) > kLongMatch) {
-        mixer_.selectWeightSet(0, 8);
-        return;
-    }
+    if (matchModel_.step(mixer_) > kLongMatch) return -1;
     if (b == 0) {
         // Every context of the byte first, so that the buckets of the later
         // maps load while the earlier ones predict.
@@ -130,8 +151,10 @@ void ModelEnsemble::gatherInputs() {
         if (gapped_) {
             gapped_->registerContexts();
             recurrence_->registerContexts();
-            wordLine_->registerContexts();
-            follower_->registerContexts();
+            if (wholeEnsemble) {
+                wordLine_->registerContexts();
+                follower_->registerContexts();
+            }
         }
     }
     if (b == 7) prefetchNextByteProbes(bc.partialByte);
@@ -141,10 +164,21 @@ void ModelEnsemble::gatherInputs() {
     if (gapped_) {
         gapped_->predict(mixer_);
         recurrence_->predict(mixer_);
-        wordLine_->predict(mixer_);
-        follower_->predict(mixer_);
+        if (wholeEnsemble) {
+            wordLine_->predict(mixer_);
+            follower_->predict(mixer_);
+        }
     }
-    selectWeightSets(known);
+    return known;
+}
+
+void ModelEnsemble::gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc) {
+    if (bc.bitPosition == 0) {
+        wordLine_->registerContexts();
+        follower_->registerContexts();
+    }
+    wordLine_->predict(mixer);
+    follower_->predict(mixer);
 }
 
 }  // namespace zelko

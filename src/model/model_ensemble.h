@@ -24,8 +24,11 @@ class ModelEnsemble {
   public:
     // Creates every table for the context's level, in the order the models
     // first run; members are released in the reverse order. The models read
-    // bc every bit and draw from random.
-    ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random);
+    // bc every bit and draw from random. For model lanes, the models of the
+    // following lane read laneBits instead, and a mixer that only gathers
+    // keeps a single weight set.
+    ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random,
+                  const BitContext* laneBits = nullptr, bool gatherOnly = false);
 
     // The main map's contexts and the run tables.
     static constexpr int kMainContexts = 9;
@@ -47,6 +50,37 @@ class ModelEnsemble {
     // for a mixer elsewhere to mix (after mixer().discardInputs has cleared
     // the last bit's).
     void gatherInputs();
+
+    // The models split over two lanes, in their one order: the leading lane
+    // runs the match model, the main map, the run tables and the gapped
+    // model into mixer() and returns the count of known contexts, or -1
+    // where the long match takes the byte (the match model's inputs only, no
+    // weight set selected); the following lane runs the recurrence, word and
+    // follower models into mixer, after the leading lane's inputs of the
+    // same bit, with its own bit context at the same bit.
+    int gatherLeadingInputs() { return gatherModels(false); }
+    void gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc);
+    // The maps of each lane, in order.
+    template <class F>
+    void forEachLeadingMap(F f) {
+        f(mainMap_);
+        if (gapped_) {
+            f(gapped_->pairMap());
+            f(gapped_->singleByteMap());
+            f(recurrence_->map());
+        }
+    }
+    template <class F>
+    void forEachFollowingMap(F f) {
+        if (gapped_) {
+            f(wordLine_->map());
+            f(follower_->map());
+        }
+    }
+    // The numbers of the weight sets a bit selects (as LogitMixer::selectSet
+    // takes them), from the bit context and the count of known contexts;
+    // from the following lane, whose word model keys some of them.
+    void weightSetNumbers(const BitContext& bc, int knownContexts, int32_t* sets) const;
 
     // A match recorded longer than this takes the whole byte past every
     // model but the match model.
@@ -71,14 +105,8 @@ class ModelEnsemble {
     // Calls f on every context map, in a fixed order.
     template <class F>
     void forEachMap(F f) {
-        f(mainMap_);
-        if (gapped_) {
-            f(gapped_->pairMap());
-            f(gapped_->singleByteMap());
-            f(recurrence_->map());
-            f(wordLine_->map());
-            f(follower_->map());
-        }
+        forEachLeadingMap(f);
+        forEachFollowingMap(f);
     }
     WordLineModel* wordLineModel() { return wordLine_.get(); }
     const LogitMixer& mixer() const { return mixer_; }
@@ -92,6 +120,8 @@ class ModelEnsemble {
     void registerOrderContexts(int c1);
     void prefetchNextByteProbes(int c0) const;
     void selectWeightSets(int knownContexts);
+    void weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const;
+    int gatherModels(bool wholeEnsemble);
 
     const BitContext& bc_;
     HashedHistoryMap mainMap_;
@@ -99,11 +129,13 @@ class ModelEnsemble {
     int32_t runEntry_[kRunTables];
     LogitMixer mixer_;
     HistoryMatchModel matchModel_;
-    std::unique_ptr<GappedModel> gapped_;
+    // Read by both model lanes; what the leading lane writes every bit sits
+    // on other lines.
+    alignas(64) std::unique_ptr<GappedModel> gapped_;
     std::unique_ptr<RecurrenceModel> recurrence_;
     std::unique_ptr<WordLineModel> wordLine_;
     std::unique_ptr<FollowerModel> follower_;
-    uint32_t orderHash_[15] = {};  // hash of the last k bytes; entry 0 stays 0
+    alignas(64) uint32_t orderHash_[15] = {};  // hash of the last k bytes; entry 0 stays 0
 };
 
 }  // namespace zelko

@@ -91,7 +91,11 @@ class AlignedArray {
     void create(int32_t count, Paging paging = Paging::Huge) {
         release();
         if (count <= 0) return;
-        size_t bytes = size_t(count) * sizeof(T) + size_t(Align);
+        // A 64-aligned array also ends on a line of its own, so that arrays
+        // used by different threads never share one.
+        size_t used = size_t(count) * sizeof(T);
+        if (Align == 64) used = (used + 63) & ~size_t(63);
+        size_t bytes = used + size_t(Align);
         block_ = allocateZeroed(bytes, paging);
         char* start = static_cast<char*>(block_);
         if (Align > 0) start += Align - (reinterpret_cast<uintptr_t>(block_) % Align);

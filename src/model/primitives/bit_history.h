@@ -30,8 +30,9 @@ inline int advanceHistory(int state, int bit, LaggedXorGenerator& random) {
 }
 
 // One 16-bit probability of a 1 per state, started from the state's counts
-// and adapted toward every bit seen in that state.
-class HistoryProbabilityTable {
+// and adapted toward every bit seen in that state. On lines of its own, as
+// threads that form inputs each adapt their own.
+class alignas(64) HistoryProbabilityTable {
   public:
     HistoryProbabilityTable();
 

@@ -13,7 +13,7 @@ namespace zelko {
 HashedHistoryMap::HashedHistoryMap(int32_t tableBytes, int contexts, LaggedXorGenerator& random,
                                    Paging paging)
     : contextCount_(contexts),
-      random_(random),
+      random_(&random),
       buckets_(tableBytes / 64, paging),
       statePointer_(contexts),
       slotStart_(contexts),
@@ -85,6 +85,10 @@ uint32_t HashedHistoryMap::claimWeakestSlot(HistoryBucket& bucket, uint32_t n, u
 // into its bit-position-2 and bit-position-5 slots, as single-bit histories.
 void HashedHistoryMap::fillInPendingHistories(uint32_t hash, uint16_t check, int runByte) {
     uint32_t v = uint32_t(runByte) + 256;
+    if (pending_ != nullptr) {
+        pending_->guardBucket(&buckets_[(hash + (v >> 6)) & bucketMask_]);
+        pending_->guardBucket(&buckets_[(hash + (v >> 3)) & bucketMask_]);
+    }
     uint8_t* a = bytes_ + findSlot((hash + (v >> 6)) & bucketMask_, check);
     a[0] = uint8_t(1 + ((v >> 5) & 1));
     a[a[0]] = uint8_t(1 + ((v >> 4) & 1));
@@ -125,7 +129,7 @@ int HashedHistoryMap::predictBitReference(LogitMixer& mixer, int c0, int b, int 
     for (int i = 0; i < contextsSet_; ++i) {
         if (statePointer_[i] != kNone) {
             uint8_t& learned = bytes_[statePointer_[i]];
-            learned = uint8_t(advanceHistory(learned, y, random_));
+            learned = uint8_t(advanceHistory(learned, y, *random_));
         }
         moveStatePointer(i, c0, b, c1);
 

@@ -7,6 +7,7 @@
 
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/bit_history.h"
+#include "model/primitives/pending_draws.h"
 
 namespace zelko {
 
@@ -35,7 +36,9 @@ struct HistoryBucket {
 };
 static_assert(sizeof(HistoryBucket) == 64, "a bucket is one cache line");
 
-class HashedHistoryMap {
+// On lines of its own, as are its per-context arrays: maps on different
+// model lanes share none.
+class alignas(64) HashedHistoryMap {
   public:
     // References into the bucket storage are byte offsets; this one is none.
     static constexpr uint32_t kNone = 0xffffffffu;
@@ -99,6 +102,14 @@ class HashedHistoryMap {
     static const uint8_t* formInputs(int16_t* mixerInputs, const uint8_t* record,
                                      HistoryProbabilityTable* tables, int c0, int b, int y);
 
+    // For a map on a model lane of its own: its draws come from random, a
+    // lane's copy of the session's source, from now on.
+    void drawFrom(LaggedXorGenerator& random) { random_ = &random; }
+    // For a deferring map on a lane ahead of others: promotions are written
+    // provisionally and noted in pending instead of drawn, and every bucket
+    // is guarded before it is touched.
+    void notePromotions(PendingDraws* pending) { pending_ = pending; }
+
     // Offset of byte 0 of the slot with checksum k in bucket n, claiming the
     // weakest slot that was not among the two used last when k is absent.
     uint32_t findSlot(uint32_t n, uint16_t k);
@@ -126,7 +137,7 @@ class HashedHistoryMap {
     }
 
   private:
-    template <int B, bool Defer>
+    template <int B, bool Defer, bool Noting>
     int walk(LogitMixer& mixer, int c0, int c1, int y);
     int predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y);
     void prefetchNextProbes(int c0, int b) const;
@@ -148,18 +159,19 @@ class HashedHistoryMap {
     }
 
     int32_t contextCount_;
-    LaggedXorGenerator& random_;
+    LaggedXorGenerator* random_;
     AlignedArray<HistoryBucket, 64> buckets_;
-    AlignedArray<uint32_t> statePointer_;
-    AlignedArray<uint32_t> slotStart_;
-    AlignedArray<uint32_t> contextHash_;
-    AlignedArray<uint32_t> runPointer_;
+    AlignedArray<uint32_t, 64> statePointer_;
+    AlignedArray<uint32_t, 64> slotStart_;
+    AlignedArray<uint32_t, 64> contextHash_;
+    AlignedArray<uint32_t, 64> runPointer_;
     std::unique_ptr<HistoryProbabilityTable[]> tables_;
     int32_t contextsSet_ = 0;
     uint32_t bucketMask_;
     uint8_t* bytes_;
     DeferredInputs* deferred_ = nullptr;
     int32_t deferredId_ = 0;
+    PendingDraws* pending_ = nullptr;
 };
 
 }  // namespace zelko

@@ -97,8 +97,9 @@ inline uint32_t checksumHits(const HistoryBucket& bucket, uint16_t k) {
 }
 
 // findSlot with the checksum comparison done on all seven at once; the
-// replacement path is the reference's.
-inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
+// replacement path is the reference's, guarded when Noting.
+template <bool Noting>
+inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k, PendingDraws* pending) {
     uint32_t hits = checksumHits(bucket, k);
     int recency = bucket.recency;
     int newest = recency & 15;
@@ -108,6 +109,7 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
         bucket.recency = uint8_t((recency << 4) | j);
         return HashedHistoryMap::slotOffset(n, j);
     }
+    if (Noting) pending->guardBucket(&bucket);
     return claimWeakestSlotFast(bucket, n, k);
 }
 
@@ -116,7 +118,11 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k) {
 // B is the bit position: bit 0 starts a byte, bits 2 and 5 move to a new
 // slot, the others step inside the current one. As a constant it turns every
 // choice and shift that depends on it into straight code.
-template <int B, bool Defer>
+//
+// Noting (a deferring map on a lane ahead of others) writes promotions
+// unsettled and notes them, and guards each bucket before touching it, so
+// that no unsettled byte is ever read, claimed or filled in.
+template <int B, bool Defer, bool Noting>
 int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
     constexpr bool kNewByte = B == 0;
     constexpr bool kNewSlot = B == 2 || B == 5;
@@ -130,7 +136,8 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
     const uint32_t* const contextHash = contextHash_.data();
     HistoryProbabilityTable* const tables = tables_.get();
     const uint8_t* const nextState = walkTables.nextState[y];
-    LaggedXorGenerator& random = random_;
+    LaggedXorGenerator& random = *random_;
+    PendingDraws* const pending = pending_;
     uint8_t* raw = nullptr;
     if (Defer) {
         raw = deferred_->next;
@@ -150,9 +157,20 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 
     for (int i = 0; i < contexts; ++i) {
         uint32_t state = statePointer[i];
-        if (state != kNone) bytes[state] = uint8_t(settleTopState(nextState[bytes[state]], random));
+        if (Noting && state != kNone) {
+            pending->guardByte(bytes + state);
+            int next = nextState[bytes[state]];
+            bytes[state] = uint8_t(next);
+            if (next >= 204) pending->note(bytes + state);
+        } else if (state != kNone) {
+            bytes[state] = uint8_t(settleTopState(nextState[bytes[state]], random));
+        }
 
         uint32_t run = runPointer[i];
+        if (Noting) {
+            pending->guardByte(bytes + run);
+            pending->guardByte(bytes + run + 1);
+        }
         if (!kNewByte && !kNewSlot) {
             // A context never completed before keeps no histories for bits 2..7.
             int runCount = bytes[run];
@@ -172,9 +190,12 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
             uint32_t hash = contextHash[i];
             uint16_t check = uint16_t(hash >> 16);
             uint32_t n = (hash + uint32_t(c0)) & mask;
-            state = findSlotFast(buckets[n], n, check);
+            state = findSlotFast<Noting>(buckets[n], n, check, pending);
             slotStart[i] = state;
             if (kNewByte) {
+                if (Noting) {
+                    for (int k = 3; k <= 6; ++k) pending->guardByte(bytes + state + k);
+                }
                 if (bytes[state + 3] == 2) {
                     fillInPendingHistories(hash, check, bytes[state + 4]);
                     bytes[state + 6] = 0;
@@ -184,6 +205,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
             }
         }
         statePointer[i] = state;
+        if (Noting && state != kNone) pending->guardByte(bytes + state);
 
         int runCount = bytes[run];
         int runByte = bytes[run + 1];
@@ -248,15 +270,19 @@ const uint8_t* formRecord(int16_t* inputs, const uint8_t* record, HistoryProbabi
 }  // namespace
 
 int HashedHistoryMap::predictBitFast(LogitMixer& mixer, int c0, int b, int c1, int y) {
-    return onBitPosition(b,
-                         [&](auto B) { return walk<decltype(B)::value, false>(mixer, c0, c1, y); });
+    return onBitPosition(
+        b, [&](auto B) { return walk<decltype(B)::value, false, false>(mixer, c0, c1, y); });
 }
 
 // The deferring walk is the specialised one in both builds: what it records
 // is formed into the reference walk's inputs, as the tests check.
 int HashedHistoryMap::predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y) {
-    return onBitPosition(b,
-                         [&](auto B) { return walk<decltype(B)::value, true>(mixer, c0, c1, y); });
+    if (pending_ != nullptr) {
+        return onBitPosition(
+            b, [&](auto B) { return walk<decltype(B)::value, true, true>(mixer, c0, c1, y); });
+    }
+    return onBitPosition(
+        b, [&](auto B) { return walk<decltype(B)::value, true, false>(mixer, c0, c1, y); });
 }
 
 const uint8_t* HashedHistoryMap::formInputs(int16_t* mixerInputs, const uint8_t* record,

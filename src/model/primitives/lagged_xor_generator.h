@@ -25,6 +25,8 @@ class LaggedXorGenerator {
     }
 
     uint32_t word(int i) const { return words_[i]; }
+    // Draws made so far (wrapping): a draw's value depends on this alone.
+    uint32_t draws() const { return uint32_t(step_); }
 
   private:
     uint32_t words_[64];

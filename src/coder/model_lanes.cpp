@@ -1,0 +1,186 @@
+// Model lanes: the context models of one compression on two threads, with
+// the random draws of top-state promotions in the one order of a single
+// thread.
+//
+// The leading lane runs the match model, the main map, the run tables, the
+// gapped and the recurrence model; the following lane the word and the
+// follower model, which come after them in the one order. At every bit the
+// leading lane's draws come first, then the following lane's. A draw's
+// value depends only on its place in the sequence, and how many draws a
+// lane makes at a bit only on its states and the bit, so each lane can find
+// its draws' places from the other's per-bit counts.
+//
+// The following lane starts a bit only once the leading lane has done it:
+// it knows the leading lane's count and draws at once from a copy of the
+// source, stepped past the leading lane's draws. The leading lane runs
+// ahead: its maps write promotions provisionally and note them
+// (PendingDraws), and it settles the notes with a second copy of the source
+// once the following lane's counts for the bits before them are known. A
+// noted byte is usually read again only when its context comes back; every
+// read of one, and every claim or fill-in in its bucket, settles it first.
+//
+// No wait can close a cycle. Order the lanes' steps by (bit, lane), the
+// leading lane first. The following lane at bit t waits only for the
+// leading lane's step at t; the leading lane at bit t waits only for the
+// following lane's steps at bits before t (to settle a draw of bit t it
+// needs the following lane's counts through t - 1; to pass bit t - 1, its
+// count at t - 1). Each wait is for a step before the waiting one; the lane
+// with the earliest unfinished step never waits on an unfinished step, so
+// it always advances, and so does every lane in turn. That needs every
+// finished bit visible before a lane waits: the following lane publishes
+// each bit, the leading lane each byte and before any wait.
+#include "coder/encoding_pipeline.h"
+
+namespace zelko {
+
+namespace {
+
+// A counter seen as at least target, counts compared as a distance.
+bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
+
+void skipDraws(LaggedXorGenerator& random, int count) {
+    for (int k = 0; k < count; ++k) random.next();
+}
+
+}  // namespace
+
+void EncodingPipeline::startLanes(ModelEnsemble& ensemble) {
+    followMixer_ = std::make_unique<LogitMixer>(ModelEnsemble::mixerInputs(session_.level()), 1,
+                                                ModelEnsemble::kSelections, 0);
+    pending_ = std::make_unique<PendingDraws>(static_cast<PendingDraws::Settler&>(*this));
+    ensemble.forEachLeadingMap([&](HashedHistoryMap& map) { map.notePromotions(pending_.get()); });
+    // The following lane's maps form their own inputs (start() leaves them
+    // undeferred): the mixing thread has less time to spare than it.
+    ensemble.forEachFollowingMap([&](HashedHistoryMap& map) { map.drawFrom(followRandom_); });
+    modelThread_ = std::thread([this, &ensemble] { runLeadingLane(ensemble); });
+    followThread_ = std::thread([this, &ensemble] { runFollowingLane(ensemble); });
+}
+
+// Settles one note, or moves settling past a bit whose notes are all
+// settled; false where that needs a wait and wait is false, or where
+// settling has reached the bit being gathered and everything noted there.
+bool EncodingPipeline::settleStep(bool wait) {
+    if (settleBit_ == leadBit_) {
+        if (settledInBit_ == pending_->written() - bitStartNotes_) return false;
+        pending_->settleOldest(settleRandom_.next());
+        ++settledInBit_;
+        return true;
+    }
+    Block& block = blocks_[settleBlock_ % kBlocks];
+    if (settledInBit_ < block.draws[0][settleIndex_]) {
+        pending_->settleOldest(settleRandom_.next());
+        ++settledInBit_;
+        return true;
+    }
+    if (!reached(followSeen_, settleBit_ + 1)) {
+        followSeen_ = followBits_.current();
+        if (!reached(followSeen_, settleBit_ + 1)) {
+            if (!wait) return false;
+            // The bits gathered so far go out first: the following lane
+            // may need them to get where this waits for.
+            if (leadBits_.current() != leadBit_) leadBits_.publish(leadBit_);
+            followSeen_ = followBits_.waitFor(settleBit_ + 1);
+        }
+    }
+    skipDraws(settleRandom_, block.draws[1][settleIndex_]);
+    settledInBit_ = 0;
+    ++settleBit_;
+    if (++settleIndex_ == 8 * block.byteCount) {
+        // Both lanes are done with the block, and every note in it settled.
+        settleIndex_ = 0;
+        gathered_.publish(++settleBlock_);
+    }
+    return true;
+}
+
+void EncodingPipeline::settleDownTo(uint32_t count) {
+    while (pending_->size() > count) settleStep(true);
+}
+
+// Everything the leading lane has gathered, settled and handed on.
+void EncodingPipeline::settleAll() {
+    while (settleBit_ != leadBit_ || pending_->size() != 0) settleStep(true);
+}
+
+void EncodingPipeline::runLeadingLane(ModelEnsemble& ensemble) {
+    for (uint32_t n = 0;; ++n) {
+        // Blocks done are handed on before waiting for more.
+        if (!reached(submitted_.current(), n + 1)) settleAll();
+        submitted_.waitFor(n + 1);
+        Block& block = blocks_[n % kBlocks];
+        if (block.stop) {
+            settleAll();
+            ensemble.mixer().useInputs(nullptr, 0);
+            // Passed on, so that the mixing thread stops too.
+            gathered_.publish(n + 1);
+            return;
+        }
+        gatherLeadingBlock(block, ensemble);
+    }
+}
+
+void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble) {
+    LogitMixer& gathered = ensemble.mixer();
+    for (int i = 0; i < block.byteCount; ++i) {
+        // Once a byte, settle what the following lane's counts allow.
+        while (settleStep(false)) {
+        }
+        int c = block.bytes[i];
+        for (int j = 0; j < 8; ++j) {
+            int bitIndex = 8 * i + j;
+            uint8_t* records = beginGathering(block, bitIndex, (c >> (7 - j)) & 1, gathered);
+            int known = ensemble.gatherLeadingInputs();
+            // The following lane completes the shape from these.
+            int32_t* shape = block.shape.data() + bitIndex * kShape;
+            shape[0] = gathered.inputCount();
+            shape[1] = known;
+            shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
+            block.draws[0][bitIndex] = uint8_t(pending_->written() - bitStartNotes_);
+            bitStartNotes_ = pending_->written();
+            ++leadBit_;
+        }
+        // Once a byte: the following lane reads a line the leading lane
+        // writes, and every hand-off costs both.
+        leadBits_.publish(leadBit_);
+    }
+}
+
+void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
+    LogitMixer& gathered = *followMixer_;
+    uint32_t bit = 0;
+    uint32_t leadSeen = 0;
+    for (uint32_t n = 0;; ++n) {
+        submitted_.waitFor(n + 1);
+        Block& block = blocks_[n % kBlocks];
+        if (block.stop) return;
+        for (int i = 0; i < block.byteCount; ++i) {
+            int c = block.bytes[i];
+            for (int j = 0; j < 8; ++j) {
+                int bitIndex = 8 * i + j;
+                if (!reached(leadSeen, bit + 1)) leadSeen = leadBits_.waitFor(bit + 1);
+                skipDraws(followRandom_, block.draws[0][bitIndex]);
+                laneBits_.codedBit = (c >> (7 - j)) & 1;
+                laneBits_.advance();
+                int32_t* shape = block.shape.data() + bitIndex * kShape;
+                uint32_t drawn = followRandom_.draws();
+                int known = shape[1];
+                if (known < 0) {
+                    // The long match: the match model's inputs and set 0.
+                    shape[1] = 1;
+                    shape[2] = 0;
+                } else {
+                    gathered.discardInputs();
+                    gathered.useInputs(block.inputs.data() + bitIndex * inputCapacity_, shape[0]);
+                    ensemble.gatherFollowingInputs(gathered, laneBits_);
+                    shape[0] = gathered.inputCount();
+                    shape[1] = ModelEnsemble::kSelections;
+                    ensemble.weightSetNumbers(laneBits_, known, shape + 2);
+                }
+                block.draws[1][bitIndex] = uint8_t(followRandom_.draws() - drawn);
+                followBits_.publish(++bit);
+            }
+        }
+    }
+}
+
+}  // namespace zelko
