@@ -1,15 +1,21 @@
 // Compression on several threads: at every thread count the archive and the
-// output are those of one thread, for text, x86 and binary members, runs that
-// switch the long-match shortcut on and off, members around the pipeline's
-// block size, below and from level 4; the archives extract; a bad
-// ZELKO_THREADS is refused before anything is written.
+// output are those of one thread, for text, x86 (made and real) and binary
+// members, runs that switch the long-match shortcut on and off, members
+// around the pipeline's block size, below and from level 4 (where the
+// models run on lanes from four threads), also with every thread on one
+// processor, so that the threads interleave at every point; the archives
+// extract; a bad ZELKO_THREADS is refused before anything is written.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/windows_executables.h"
 #include "support/zelko_run.h"
 
 namespace zelko::test {
@@ -66,22 +72,59 @@ std::string noise(size_t bytes, uint32_t seed) {
     return s;
 }
 
+// The start of an installed Windows DLL, or nothing without one.
+std::vector<StoredFile> realExecutable() {
+    std::vector<std::string> dlls = installedWindowsExecutables();
+    if (dlls.empty()) return {};
+    std::ifstream in(dlls[0], std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return {{"real.dll", bytes.substr(0, 40000)}};
+}
+
 const std::vector<StoredFile>& members() {
-    static const std::vector<StoredFile> files = {
-        {"prose.txt", prose(24000)},
-        {"setup.exe", executable(9000)},
-        {"noise.bin", noise(5000, 3)},
-        // A block met again three times: matches far past the long-match
-        // length, broken by the noise after it.
-        {"repeat.bin", noise(2500, 5) + noise(2500, 5) + noise(2500, 5) + noise(300, 9)},
-        {"empty", ""},
-        {"one", "1"},
-        {"block.bin", std::string(127, 'b')},
-        {"block1.bin", noise(129, 13)},
-        {"blocks.bin", prose(1025)},
-    };
+    static const std::vector<StoredFile> files = [] {
+        std::vector<StoredFile> f = {
+            {"prose.txt", prose(24000)},
+            {"setup.exe", executable(9000)},
+            {"noise.bin", noise(5000, 3)},
+            // A block met again three times: matches far past the long-match
+            // length, broken by the noise after it.
+            {"repeat.bin", noise(2500, 5) + noise(2500, 5) + noise(2500, 5) + noise(300, 9)},
+            {"empty", ""},
+            {"one", "1"},
+            {"block.bin", std::string(127, 'b')},
+            {"block1.bin", noise(129, 13)},
+            {"blocks.bin", prose(1025)},
+        };
+        for (const StoredFile& dll : realExecutable()) f.push_back(dll);
+        return f;
+    }();
     return files;
 }
+
+// Keeps the programs this test starts on one of the processors it may use,
+// and lets the test have them all back after.
+class OnOneProcessor {
+  public:
+    OnOneProcessor() {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+  private:
+    cpu_set_t saved_;
+};
 
 // The output without its last lines: the totals give the time taken.
 std::string withoutTotals(const std::string& out) {
@@ -90,8 +133,10 @@ std::string withoutTotals(const std::string& out) {
     return line == std::string::npos ? out : out.substr(0, line);
 }
 
-TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
-    for (int level : {1, 4, 6}) {
+// Codes members() at each level and thread count (the first 1) and expects
+// the one-thread archive and output every time, and the members back.
+void expectOneThreadArchives(const std::vector<int>& levels, const std::vector<int>& counts) {
+    for (int level : levels) {
         std::string option = "-" + std::to_string(level);
         TempDir source;
         std::vector<std::string> create = {option, "a.zk"};
@@ -100,7 +145,7 @@ TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
             create.push_back(f.name);
         }
         std::string reference, referenceOut;
-        for (int threads : {1, 2, 3, 4}) {
+        for (int threads : counts) {
             ThreadsVariable variable(std::to_string(threads));
             TempDir run;
             for (const StoredFile& f : members()) run.write(f.name, f.bytes);
@@ -125,6 +170,17 @@ TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
                 EXPECT_TRUE(target.read(f.name) == f.bytes) << option << ": " << f.name;
         }
     }
+}
+
+TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
+    expectOneThreadArchives({1, 4, 6}, {1, 2, 3, 4, 6});
+}
+
+TEST(ThreadsEndToEnd, ThreadsSharingOneProcessorWriteTheOneThreadArchive) {
+    // Each thread is stopped and resumed at arbitrary points: the lanes meet
+    // every drift between them.
+    OnOneProcessor pinned;
+    expectOneThreadArchives({4}, {1, 4, 6});
 }
 
 TEST(ThreadsEndToEnd, BadThreadCountIsRefusedBeforeTheArchiveIsWritten) {

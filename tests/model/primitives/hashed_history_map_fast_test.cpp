@@ -1,8 +1,9 @@
-// The specialised walk of the hashed context map, and the walk that leaves
-// its inputs to be formed later, against the reference: the same inputs,
-// counts, table bytes and random draws on streams that exercise replacement,
-// fill-in, long runs, promotions to the top states and two contexts sharing
-// one slot.
+// The specialised walk of the hashed context map, the walk that leaves its
+// inputs to be formed later, and that walk on a model lane ahead of others
+// (promotions noted and settled later), against the reference: the same
+// inputs, counts, table bytes and random draws on streams that exercise
+// replacement, fill-in, long runs, promotions to the top states and two
+// contexts sharing one slot.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,13 +30,64 @@ struct Trace {
 
 using Walk = int (HashedHistoryMap::*)(LogitMixer&, int, int, int, int);
 
+// The draws that lanes after the map make at bit t, after the map's own.
+int laterDraws(size_t t) { return int((t * 7 + 3) % 5); }
+
+// Stands for the lanes after a noting map: settles its notes in the one
+// order of draws, the map's of a bit first, then laterDraws of them. With a
+// lag seed it also settles at random moments between bits, as a lane does
+// when the others' counts come in; without, only when the map asks.
+class LaterLanes : public PendingDraws::Settler {
+  public:
+    explicit LaterLanes(uint32_t lagSeed) : lag_(lagSeed), lagging_(lagSeed != 0) {}
+    PendingDraws pending{*this};
+    LaggedXorGenerator random;
+
+    void endBit() {
+        noted_.push_back(pending.written() - bitStart_);
+        bitStart_ = pending.written();
+        if (lagging_) settleDownTo(uint32_t(lag_() % 64));
+    }
+    void settleDownTo(uint32_t count) override {
+        while (pending.size() > count) step();
+    }
+    // Everything settled, and the draws of every bit passed.
+    void finish() {
+        settleDownTo(0);
+        while (bit_ < noted_.size()) step();
+    }
+
+  private:
+    void step() {
+        if (bit_ == noted_.size() || inBit_ < noted_[bit_]) {
+            pending.settleOldest(random.next());
+            ++inBit_;
+            return;
+        }
+        for (int k = 0; k < laterDraws(bit_); ++k) random.next();
+        ++bit_;
+        inBit_ = 0;
+    }
+
+    std::mt19937 lag_;
+    bool lagging_;
+    std::vector<uint32_t> noted_;
+    uint32_t bitStart_ = 0;
+    size_t bit_ = 0;
+    uint32_t inBit_ = 0;
+};
+
 // Codes the bytes with one hash list per byte through the given walk, or,
 // with walk nullptr, through the deferring walk and formInputs after it.
+// With lanes the map shares the draws with later lanes (laterDraws after
+// each bit); a noting map then runs ahead of them, settled by lanes.
 Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>>& hashes,
-          const std::vector<uint8_t>& bytes) {
-    LaggedXorGenerator random;
+          const std::vector<uint8_t>& bytes, bool withLanes = false, LaterLanes* lanes = nullptr) {
+    LaggedXorGenerator ownRandom;
+    LaggedXorGenerator& random = lanes != nullptr ? lanes->random : ownRandom;
     const int contexts = int(hashes[0].size());
     HashedHistoryMap map(tableBytes, contexts, random);
+    if (lanes != nullptr) map.notePromotions(&lanes->pending);
     LogitMixer mixer(contexts * 6, 1, 1, 0);
     DeferredInputs sink;
     std::vector<uint8_t> record(4 + 3 * contexts);
@@ -66,9 +118,15 @@ Trace run(Walk walk, int32_t tableBytes, const std::vector<std::vector<uint32_t>
                 trace.inputs.push_back(int16_t(mixer.input(i)));
             mixer.discardInputs();
             lastBit = (bytes[k] >> (7 - b)) & 1;
+            if (lanes != nullptr) {
+                lanes->endBit();
+            } else if (withLanes) {
+                for (int n = 0; n < laterDraws(trace.counts.size() - 1); ++n) random.next();
+            }
         }
         lastByte = bytes[k];
     }
+    if (lanes != nullptr) lanes->finish();
     trace.table.resize(tableBytes);
     std::memcpy(trace.table.data(), &map.bucket(0), size_t(tableBytes));
     for (int i = 0; i < 64; ++i) trace.draws.push_back(random.next());
@@ -88,6 +146,18 @@ void expectSameWalks(int32_t tableBytes, const std::vector<std::vector<uint32_t>
     ASSERT_EQ(deferred.inputs, reference.inputs);
     ASSERT_EQ(deferred.table, reference.table);
     EXPECT_EQ(deferred.draws, reference.draws);
+
+    // Ahead of later lanes: settled only when the map asks, and at every lag.
+    Trace shared = run(&HashedHistoryMap::predictBitReference, tableBytes, hashes, bytes, true);
+    for (uint32_t lagSeed : {0u, 1u, 2u}) {
+        SCOPED_TRACE(lagSeed);
+        LaterLanes lanes(lagSeed);
+        Trace noting = run(nullptr, tableBytes, hashes, bytes, true, &lanes);
+        ASSERT_EQ(noting.counts, shared.counts);
+        ASSERT_EQ(noting.inputs, shared.inputs);
+        ASSERT_EQ(noting.table, shared.table);
+        EXPECT_EQ(noting.draws, shared.draws);
+    }
 }
 
 // A stream whose contexts are hashes of the last one to three bytes, drawn
