@@ -16,14 +16,13 @@ EncodingPipeline::EncodingPipeline(ArithmeticCoder& coder, CodingSession& sessio
 // order (refiners, then the models), and as the one-thread coder does, at
 // the first byte: a run that stores nothing allocates nothing, one that runs
 // out of memory does so after the same output, and the other threads
-// allocate nothing, so they need no heap arenas of their own. Model lanes
-// add the following lane's bit context before the models, which read it,
-// and leave the ensemble's mixer, which only gathers there, one weight set.
+// allocate nothing, so they need no heap arenas of their own. The
+// ensemble's mixer only gathers here and keeps one weight set; model lanes
+// add the following lane's bit context before the models, which read it.
 void EncodingPipeline::start() {
     refiners_ = &session_.refinersOnFirstUse();
     if (lanes_) laneBits_ = BitContext(session_.level());
-    ModelEnsemble& ensemble =
-        lanes_ ? session_.ensembleOnFirstUse(&laneBits_, true) : session_.ensembleOnFirstUse();
+    ModelEnsemble& ensemble = session_.ensembleOnFirstUse(lanes_ ? &laneBits_ : nullptr, true);
     firstLayer_ = std::make_unique<LogitMixer>(
         ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
         ModelEnsemble::kSelections, ModelEnsemble::kInitialWeight);
@@ -202,11 +201,10 @@ void EncodingPipeline::gatherBlock(Block& block, ModelEnsemble& ensemble) {
         for (int j = 0; j < 8; ++j) {
             int bitIndex = 8 * i + j;
             uint8_t* records = beginGathering(block, bitIndex, (c >> (7 - j)) & 1, gathered);
-            ensemble.gatherInputs();
+            int known = ensemble.gatherUnselected();
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
-            shape[1] = gathered.selectedCount();
-            for (int k = 0; k < shape[1]; ++k) shape[2 + k] = gathered.selectedSet(k);
+            shape[1] = ensemble.weightSetNumbers(session_.context(), known, shape + 2);
             shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
         }
     }

@@ -129,7 +129,7 @@ void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble)
         for (int j = 0; j < 8; ++j) {
             int bitIndex = 8 * i + j;
             uint8_t* records = beginGathering(block, bitIndex, (c >> (7 - j)) & 1, gathered);
-            int known = ensemble.gatherLeadingInputs();
+            int known = ensemble.gatherUnselected(true);
             // The following lane completes the shape from these.
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
@@ -164,18 +164,14 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                 int32_t* shape = block.shape.data() + bitIndex * kShape;
                 uint32_t drawn = followRandom_.draws();
                 int known = shape[1];
-                if (known < 0) {
-                    // The long match: the match model's inputs and set 0.
-                    shape[1] = 1;
-                    shape[2] = 0;
-                } else {
+                // Where the long match takes the byte, only its inputs.
+                if (known >= 0) {
                     gathered.discardInputs();
                     gathered.useInputs(block.inputs.data() + bitIndex * inputCapacity_, shape[0]);
                     ensemble.gatherFollowingInputs(gathered, laneBits_);
                     shape[0] = gathered.inputCount();
-                    shape[1] = ModelEnsemble::kSelections;
-                    ensemble.weightSetNumbers(laneBits_, known, shape + 2);
                 }
+                shape[1] = ensemble.weightSetNumbers(laneBits_, known, shape + 2);
                 block.draws[1][bitIndex] = uint8_t(followRandom_.draws() - drawn);
                 followBits_.publish(++bit);
             }

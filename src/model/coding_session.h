@@ -77,8 +77,9 @@ class CodingSession {
     // The parts of learn for modelling that runs them apart: the refiners and
     // the ensemble, made on first use in this order; and the bit context
     // advanced past bit, which only the thread that runs the models does.
-    // Model lanes make the ensemble with the following lane's bit context and
-    // a gathering mixer (see ModelEnsemble); the first call decides.
+    // Threaded modelling makes the ensemble with a gathering mixer, which
+    // then never predicts itself, and model lanes with the following lane's
+    // bit context (see ModelEnsemble); the first call decides.
     PredictorRefiners& refinersOnFirstUse();
     ModelEnsemble& ensembleOnFirstUse(const BitContext* laneBits = nullptr,
                                       bool gatherOnly = false);

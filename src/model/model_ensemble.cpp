@@ -100,14 +100,19 @@ void ModelEnsemble::selectWeightSets(int knownContexts) {
     for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
-void ModelEnsemble::weightSetNumbers(const BitContext& bc, int knownContexts, int32_t* sets) const {
+int ModelEnsemble::weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
+    if (known < 0) {
+        sets[0] = 0;
+        return 1;
+    }
     int cx[7];
-    weightSetContexts(bc, knownContexts, cx);
+    weightSetContexts(bc, known, cx);
     int base = 0;
     for (int k = 0; k < 7; ++k) {
         sets[k] = base + cx[k];
         base += kWeightSetRanges[k];
     }
+    return kSelections;
 }
 
 // At the last bit the byte is one of two: start loading, for both, what the

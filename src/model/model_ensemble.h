@@ -25,8 +25,8 @@ class ModelEnsemble {
     // Creates every table for the context's level, in the order the models
     // first run; members are released in the reverse order. The models read
     // bc every bit and draw from random. For model lanes, the models of the
-    // following lane read laneBits instead, and a mixer that only gathers
-    // keeps a single weight set.
+    // following lane read laneBits instead; a mixer that only gathers (for
+    // gatherUnselected) keeps a single weight set.
     ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random,
                   const BitContext* laneBits = nullptr, bool gatherOnly = false);
 
@@ -51,14 +51,16 @@ class ModelEnsemble {
     // the last bit's).
     void gatherInputs();
 
-    // The models split over two lanes, in their one order: the leading lane
-    // runs the match model, the main map, the run tables and the gapped
-    // model into mixer() and returns the count of known contexts, or -1
-    // where the long match takes the byte (the match model's inputs only, no
-    // weight set selected); the following lane runs the recurrence, word and
-    // follower models into mixer, after the leading lane's inputs of the
-    // same bit, with its own bit context at the same bit.
-    int gatherLeadingInputs() { return gatherModels(false); }
+    // gatherInputs without the selections, for threads that select the sets
+    // elsewhere (weightSetNumbers): returns the count of known contexts, or
+    // -1 where the long match takes the byte (the match model's inputs
+    // only, and set 0). For two model lanes, in their one order, leadingOnly
+    // runs the leading lane's models: the match model, the main map, the run
+    // tables, the gapped and the recurrence model; gatherFollowingInputs
+    // runs the following lane's, the word and follower models, into mixer,
+    // after the leading lane's inputs of the same bit, with its own bit
+    // context at the same bit.
+    int gatherUnselected(bool leadingOnly = false) { return gatherModels(!leadingOnly); }
     void gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc);
     // The maps of each lane, in order.
     template <class F>
@@ -77,10 +79,11 @@ class ModelEnsemble {
             f(follower_->map());
         }
     }
-    // The numbers of the weight sets a bit selects (as LogitMixer::selectSet
-    // takes them), from the bit context and the count of known contexts;
-    // from the following lane, whose word model keys some of them.
-    void weightSetNumbers(const BitContext& bc, int knownContexts, int32_t* sets) const;
+    // The count and numbers of the weight sets a bit selects (as
+    // LogitMixer::selectSet takes them) after gatherUnselected returned
+    // known, from the bit context; with lanes on the following lane, whose
+    // word model keys some of them.
+    int weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const;
 
     // A match recorded longer than this takes the whole byte past every
     // model but the match model.
