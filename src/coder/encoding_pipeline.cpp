@@ -21,7 +21,7 @@ EncodingPipeline::EncodingPipeline(ArithmeticCoder& coder, CodingSession& sessio
 // add the following lane's bit context before the models, which read it.
 void EncodingPipeline::start() {
     refiners_ = &session_.refinersOnFirstUse();
-    if (lanes_) laneBits_ = BitContext(session_.level());
+    if (lanes_) laneBits_ = BitContext(session_.level(), session_.context().streamBytes);
     ModelEnsemble& ensemble = session_.ensembleOnFirstUse(lanes_ ? &laneBits_ : nullptr, true);
     firstLayer_ = std::make_unique<LogitMixer>(
         ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
