@@ -1,4 +1,4 @@
-// Compression on two or three threads: a model thread runs every context
+// Compression on two to four threads: a model thread runs every context
 // model over the bytes (all of the random source's draws in their one order)
 // and leaves per bit the mixer's inputs and weight-set selections in blocks,
 // the context maps' inputs as the states and runs to form them from; the

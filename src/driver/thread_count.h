@@ -7,7 +7,7 @@
 
 namespace zelko {
 
-// The largest count ZELKO_THREADS takes, and the most a run uses now.
+// The largest count ZELKO_THREADS takes, and the most a run uses unasked.
 constexpr int kMostThreads = 64;
 constexpr int kPipelineThreads = 3;
 
@@ -17,7 +17,7 @@ std::optional<int> parseThreadCount(const std::string& value);
 
 // The count for this run: ZELKO_THREADS, else one per allowed processor up
 // to kPipelineThreads. Compression uses up to three (models, first mixing
-// layer, coding); extraction, where each bit waits on the one before, stays
+// layer, coding), four when asked from level 4 (two model lanes); extraction, where each bit waits on the one before, stays
 // on one. An invalid ZELKO_THREADS ends the run with a message naming it.
 int threadsForRun();
 
