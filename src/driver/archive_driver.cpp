@@ -89,7 +89,7 @@ class ArchiveRun {
 
     int run() {
         // A bad ZELKO_THREADS ends the run before any file is touched.
-        int threads = threadsForRun();
+        std::optional<int> threadsAsked = zelko::threadsAsked();
         // Only a name that does not exist makes a new archive: one that cannot
         // be read is not overwritten, and a FIFO or device is not waited on.
         archive_ = openRegularFile(name_);
@@ -112,6 +112,7 @@ class ArchiveRun {
         coder_.start(*session_, creating_ ? Encoding : Decoding, archive_);
         // Two threads or more: the models of a compression run on threads
         // the session owns. The bytes are the same.
+        int threads = threadsForRun(threadsAsked, session_->level());
         if (creating_ && session_->level() > 0 && threads >= 2) {
             session_->adoptModelling(
                 std::make_unique<EncodingPipeline>(coder_, *session_, threads));

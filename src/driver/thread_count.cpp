@@ -20,19 +20,25 @@ std::optional<int> parseThreadCount(const std::string& value) {
     return n;
 }
 
-int threadsForRun() {
-    if (const char* value = std::getenv("ZELKO_THREADS")) {
-        std::optional<int> n = parseThreadCount(value);
-        if (!n) {
-            reportError("ZELKO_THREADS: not a thread count from 1 to %d: \"%s\"\n", kMostThreads,
-                        value);
-            endRunWithFailure();
-        }
-        return *n;
+std::optional<int> threadsAsked() {
+    const char* value = std::getenv("ZELKO_THREADS");
+    if (value == nullptr) return std::nullopt;
+    std::optional<int> n = parseThreadCount(value);
+    if (!n) {
+        reportError("ZELKO_THREADS: not a thread count from 1 to %d: \"%s\"\n", kMostThreads,
+                    value);
+        endRunWithFailure();
     }
+    return n;
+}
+
+int threadsForRun(std::optional<int> asked, int level) {
+    if (asked) return *asked;
     // The models, the first mixing layer and the coding each take one; more
     // threads than processors would only take turns.
-    return int(std::min<size_t>(allowedProcessors().size(), kPipelineThreads));
+    size_t processors = allowedProcessors().size();
+    if (level < 4 && processors < 3) return 1;
+    return int(std::min<size_t>(processors, kPipelineThreads));
 }
 
 }  // namespace zelko

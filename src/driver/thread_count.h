@@ -15,10 +15,17 @@ constexpr int kPipelineThreads = 3;
 // nothing for anything else.
 std::optional<int> parseThreadCount(const std::string& value);
 
-// The count for this run: ZELKO_THREADS, else one per allowed processor up
-// to kPipelineThreads. Compression uses up to three (models, first mixing
-// layer, coding), four when asked from level 4 (two model lanes); extraction, where each bit waits on the one before, stays
-// on one. An invalid ZELKO_THREADS ends the run with a message naming it.
-int threadsForRun();
+// ZELKO_THREADS when it is set; an invalid value ends the run with a
+// message naming it.
+std::optional<int> threadsAsked();
+
+// The count for a run at level: the one asked for, else one per allowed
+// processor up to kPipelineThreads, but one below level 4 on fewer than
+// three processors, where the pipeline's hand-offs cost more than the
+// models' share of the work it takes off the coding thread. Compression
+// uses up to three (models, first mixing layer, coding), four when asked
+// from level 4 (two model lanes); extraction, where each bit waits on the
+// one before, stays on one.
+int threadsForRun(std::optional<int> asked, int level);
 
 }  // namespace zelko

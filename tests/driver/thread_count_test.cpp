@@ -1,8 +1,11 @@
 // ZELKO_THREADS values: decimal counts from 1 to the largest are taken,
-// anything else is refused.
+// anything else is refused; unset, the count follows the processors and the
+// level.
 #include "driver/thread_count.h"
 
 #include <gtest/gtest.h>
+
+#include "support/processor_affinity.h"
 
 namespace zelko {
 namespace {
@@ -28,6 +31,24 @@ TEST(ThreadCount, ParsesDecimalCountsInRangeOnly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseThreadCount(c.value), c.count) << '"' << c.value << '"';
+}
+
+TEST(ThreadCount, DefaultIsOneBelowLevelFourOnTwoProcessors) {
+    test::OnFirstProcessors two(2);
+    if (two.granted() < 2) GTEST_SKIP() << "one processor only";
+    EXPECT_EQ(threadsForRun(std::nullopt, 1), 1);
+    EXPECT_EQ(threadsForRun(std::nullopt, 3), 1);
+    EXPECT_EQ(threadsForRun(std::nullopt, 4), 2);
+    EXPECT_EQ(threadsForRun(std::nullopt, 9), 2);
+    // What is asked for always stands.
+    EXPECT_EQ(threadsForRun(3, 1), 3);
+    EXPECT_EQ(threadsForRun(1, 4), 1);
+}
+
+TEST(ThreadCount, DefaultIsThreeFromThreeProcessors) {
+    test::OnFirstProcessors four(4);
+    if (four.granted() < 4) GTEST_SKIP() << "fewer than four processors";
+    for (int level : {1, 4, 9}) EXPECT_EQ(threadsForRun(std::nullopt, level), 3) << level;
 }
 
 }  // namespace

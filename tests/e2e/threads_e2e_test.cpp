@@ -6,7 +6,6 @@
 // processor, so that the threads interleave at every point; the archives
 // extract; a bad ZELKO_THREADS is refused before anything is written.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/processor_affinity.h"
 #include "support/windows_executables.h"
 #include "support/zelko_run.h"
 
@@ -102,30 +102,6 @@ const std::vector<StoredFile>& members() {
     return files;
 }
 
-// Keeps the programs this test starts on one of the processors it may use,
-// and lets the test have them all back after.
-class OnOneProcessor {
-  public:
-    OnOneProcessor() {
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OnOneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    OnOneProcessor(const OnOneProcessor&) = delete;
-    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
-
-  private:
-    cpu_set_t saved_;
-};
-
 // The output without its last lines: the totals give the time taken.
 std::string withoutTotals(const std::string& out) {
     size_t end = out.rfind(" -> ");
@@ -179,7 +155,7 @@ TEST(ThreadsEndToEnd, EveryThreadCountWritesTheOneThreadArchive) {
 TEST(ThreadsEndToEnd, ThreadsSharingOneProcessorWriteTheOneThreadArchive) {
     // Each thread is stopped and resumed at arbitrary points: the lanes meet
     // every drift between them.
-    OnOneProcessor pinned;
+    OnFirstProcessors pinned(1);
     expectOneThreadArchives({4}, {1, 4, 6});
 }
 
