@@ -80,7 +80,6 @@ class AlignedArray {
         if (this != &other) {
             release();
             std::swap(count_, other.count_);
-            std::swap(reserved_, other.reserved_);
             std::swap(block_, other.block_);
             std::swap(data_, other.data_);
         }
@@ -100,14 +99,14 @@ class AlignedArray {
         char* start = static_cast<char*>(block_);
         if (Align > 0) start += Align - (reinterpret_cast<uintptr_t>(block_) % Align);
         data_ = reinterpret_cast<T*>(start);
-        count_ = reserved_ = count;
+        count_ = count;
     }
 
     void release() {
         std::free(block_);
         block_ = nullptr;
         data_ = nullptr;
-        count_ = reserved_ = 0;
+        count_ = 0;
     }
 
     T& operator[](size_t i) { return data_[i]; }
@@ -120,7 +119,6 @@ class AlignedArray {
 
   private:
     int32_t count_ = 0;
-    int32_t reserved_ = 0;
     void* block_ = nullptr;
     T* data_ = nullptr;
 };

@@ -10,7 +10,6 @@ namespace zelko {
 
 LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWeight)
     : inputCapacity_((inputs + 7) & ~7),
-      weightSetCount_(weightSets),
       selectionCapacity_(selections),
       inputs_(inputCapacity_),
       inputBase_(inputs_.data()),

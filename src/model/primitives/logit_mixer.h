@@ -86,7 +86,6 @@ class LogitMixer {
 
   private:
     int32_t inputCapacity_;
-    int32_t weightSetCount_;
     int32_t selectionCapacity_;
     AlignedArray<int16_t, 16> inputs_;
     int16_t* inputBase_;  // inputs_ or the buffer of useInputs
