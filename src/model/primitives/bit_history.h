@@ -11,17 +11,19 @@ namespace zelko {
 // Per state: next state after a 0, next state after a 1, zeros count, ones count.
 extern const uint8_t bitHistoryTable[256][4];
 
+// A move into top state next (204 and above) with the draw r: it stands iff
+// (r << shift) == 0, else the history lands four lower.
+inline int settledTopState(int next, uint32_t r) {
+    int shift = (452 - next) >> 3;
+    return (r << shift) != 0 ? next - 4 : next;
+}
+
 // A move into one of the top states (204 and above) stands only with a
 // probability that halves every eight states; otherwise the history lands
 // four states lower, with one less in its larger count. The draws come from
 // the coding session's random source.
 inline int settleTopState(int next, LaggedXorGenerator& random) {
-    if (next >= 204) {
-        uint32_t r = random.next();
-        int shift = (452 - next) >> 3;
-        if ((r << shift) != 0) next -= 4;
-    }
-    return next;
+    return next >= 204 ? settledTopState(next, random.next()) : next;
 }
 
 // The state after bit.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "model/primitives/aligned_array.h"
+#include "model/primitives/bit_history.h"
 
 namespace zelko {
 
@@ -60,15 +61,12 @@ class PendingDraws {
         if (lineFilter_[lineKey(p)] != 0) settleBucket(p);
     }
 
-    // Settles the oldest note with the draw r: the promotion stands iff
-    // (r << shift) == 0, else the state lands four lower.
+    // Settles the oldest note with the draw r.
     void settleOldest(uint32_t r) {
         uint8_t* p = notes_[head_++ & (kCapacity - 1)];
         --byteFilter_[byteKey(p)];
         --lineFilter_[lineKey(p)];
-        int next = *p;
-        int shift = (452 - next) >> 3;
-        if ((r << shift) != 0) *p = uint8_t(next - 4);
+        *p = uint8_t(settledTopState(*p, r));
     }
 
   private:
