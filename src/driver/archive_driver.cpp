@@ -68,7 +68,7 @@ struct ReadMember {
 // The line's last word for a file made from the archive.
 void printMadeOutcome(const ReadMember& member) {
     if (member.restored && member.uncertain) {
-        std::printf("kept, may differ at its end\n");
+        std::printf("%s\n", kKeptUncertain);
     } else {
         printUnpackOutcome(member.restored ? UnpackOutcome::Extracted : UnpackOutcome::NotRestored);
     }
@@ -423,8 +423,6 @@ class ArchiveRun {
         if (search == EndSearch::None || !settleEnd(search)) finishHeldLine();
     }
 
-    int64_t dataSize() const { return archiveSize_ - dataStart_; }
-
     // Bytes may follow the coded data: it is read again up to its likely
     // ends (AroundStop: below where the first reading stopped as well), and
     // every file this run made from the data those ends touch is made what
@@ -433,7 +431,6 @@ class ArchiveRun {
     // end holds, unless bytes surely follow (AroundStop): then the files
     // keep what the first reading gave, those the end touches as uncertain.
     bool settleEnd(EndSearch search) {
-        const bool aroundStop = search == EndSearch::AroundStop;
         TextPart text;
         text.level = level_;
         text.dataStart = dataStart_;
@@ -444,14 +441,14 @@ class ArchiveRun {
             wanted.push_back(member.created);
         }
         firstReading_.consumed = coder_.bytesConsumed();
-        const EndCandidates candidates =
-            likelyEnds(dataSize(), paddingRun(archive_, dataStart_, archiveSize_),
-                       firstReading_.consumed, search);
         // The readings each take a session of their own; this one goes first
         // so that two sessions' tables are never held at once.
         session_.reset();
-        DataEnd found = findDataEnd(archive_, text, candidates, firstReading_, wanted);
-        if (found.end < 0 && !aroundStop) return false;
+        int64_t bytesAfter = 0;
+        std::optional<DataEnd> searched =
+            searchDataEnd(archive_, text, archiveSize_, firstReading_, search, wanted, bytesAfter);
+        if (!searched) return false;
+        const DataEnd& found = *searched;
         endFound_ = true;
         std::vector<const ReadMember*> changed;
         for (size_t m = found.firstAffected; m < members_.size(); ++m) {
@@ -481,7 +478,7 @@ class ArchiveRun {
         for (const ReadMember& member : members_) {
             if (member.uncertain) reportUncertainEnd(member.name, name_);
         }
-        reportBytesAfterEnd(dataSize() - (found.end >= 0 ? found.end : firstReading_.consumed - 3));
+        reportBytesAfterEnd(bytesAfter);
         return true;
     }
 

@@ -164,4 +164,16 @@ DataEnd findDataEnd(FILE* archive, const TextPart& text, const EndCandidates& ca
     return found;
 }
 
+std::optional<DataEnd> searchDataEnd(FILE* archive, const TextPart& text, int64_t archiveSize,
+                                     const FirstReading& first, EndSearch search,
+                                     const std::vector<bool>& wanted, int64_t& bytesAfter) {
+    const int64_t dataSize = archiveSize - text.dataStart;
+    const EndCandidates candidates = likelyEnds(
+        dataSize, paddingRun(archive, text.dataStart, archiveSize), first.consumed, search);
+    DataEnd found = findDataEnd(archive, text, candidates, first, wanted);
+    if (found.end < 0 && search != EndSearch::AroundStop) return std::nullopt;
+    bytesAfter = dataSize - (found.end >= 0 ? found.end : first.consumed - 3);
+    return found;
+}
+
 }  // namespace zelko

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,15 @@ EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, En
 // temporary file that cannot be made ends the run.
 DataEnd findDataEnd(FILE* archive, const TextPart& text, const EndCandidates& candidates,
                     const FirstReading& first, const std::vector<bool>& wanted);
+
+// After a first reading that needs an end search, its decoder let go: the
+// data region of archive (archiveSize bytes in all) read again up to its
+// likely ends. Nothing when no end holds and bytes do not surely follow;
+// otherwise what was found, and in bytesAfter how many bytes follow the end
+// taken (where none holds, where the first reading stopped less 3).
+std::optional<DataEnd> searchDataEnd(FILE* archive, const TextPart& text, int64_t archiveSize,
+                                     const FirstReading& first, EndSearch search,
+                                     const std::vector<bool>& wanted, int64_t& bytesAfter);
 
 // True when the two streams hold the same bytes from their starts.
 bool sameBytes(FILE* a, FILE* b);

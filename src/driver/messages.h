@@ -26,6 +26,9 @@ void reportBytesAfterEnd(const std::string& archive, int64_t count);
 // otherwise: bytes after the end leave the archive's end uncertain.
 void reportUncertainEnd(const std::string& name, const std::string& archive);
 
+// The last words of such a file's line.
+inline constexpr char kKeptUncertain[] = "kept, may differ at its end";
+
 // What a fatal condition throws; runProgram turns it into exit code 1.
 struct RunFailure {};
 

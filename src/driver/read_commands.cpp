@@ -82,7 +82,6 @@ void reportNotRestored(const TextPartMember& member, MemberOutcome outcome) {
 }
 
 const char kExists[] = "exists, not overwritten (-f replaces it)";
-const char kUncertain[] = "kept, may differ at its end";
 
 // The bytes after the data region of a coded archive, as the first reading
 // of every member to the last left them: nothing when its end needs no
@@ -102,14 +101,8 @@ std::optional<DataEnd> settleDataEnd(const OpenArchive& archive,
     FILE* file = archive.file();
     fseeko(file, 0, SEEK_END);
     const int64_t size = ftello(file);
-    const int64_t dataSize = size - text.dataStart;
-    const EndCandidates candidates =
-        likelyEnds(dataSize, paddingRun(file, text.dataStart, size), first.consumed, search);
     decoder.reset();
-    DataEnd found = findDataEnd(file, text, candidates, first, wanted);
-    if (found.end < 0 && search != EndSearch::AroundStop) return std::nullopt;
-    bytesAfter = dataSize - (found.end >= 0 ? found.end : first.consumed - 3);
-    return found;
+    return searchDataEnd(file, text, size, first, search, wanted, bytesAfter);
 }
 
 // At level 0 the data ends with the last member's last byte: what follows
@@ -415,7 +408,8 @@ int runExtract(const CommandLine& commandLine) {
             reportNotRestored(member, held.outcome);
         } else if (!lost.back() && commitMember(*held.target, member, *root)) {
             committed = true;
-            reportMember(member, held.outcome == MemberOutcome::Whole ? "extracted" : kUncertain);
+            reportMember(member,
+                         held.outcome == MemberOutcome::Whole ? "extracted" : kKeptUncertain);
         }
         if (!committed || held.outcome != MemberOutcome::Whole) anyFailed = true;
         held.target.reset();
@@ -424,7 +418,7 @@ int runExtract(const CommandLine& commandLine) {
     for (size_t m : changed) {
         if (!lost[m])
             reportMember(text.members[m],
-                         settled[m] == MemberOutcome::Whole ? "extracted" : kUncertain);
+                         settled[m] == MemberOutcome::Whole ? "extracted" : kKeptUncertain);
     }
     for (size_t m = 0; m < count; ++m) {
         if (settled[m] != MemberOutcome::Whole || lost[m]) anyFailed = true;
