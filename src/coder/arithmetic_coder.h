@@ -12,6 +12,18 @@ namespace zelko {
 
 enum CoderDirection { Encoding = 0, Decoding = 1 };
 
+// Told when a decoder first asks for the byte at its limit, before anything
+// is read for it: returns the limit the decoder reads on with (the same
+// limit: the archive ends there). It may also let the decoder go no further
+// by throwing.
+class ReadLimitListener {
+  public:
+    virtual int64_t limitReached() = 0;
+
+  protected:
+    ~ReadLimitListener() = default;
+};
+
 // Session needs level() -> 0..9, probabilityOfOne() -> 0..4095 and
 // learn(bit), called once per coded bit with it. Tests plug in their own.
 template <class Session>
@@ -21,9 +33,9 @@ class BasicArithmeticCoder {
     // A decoder at a coded level reads its first four bytes now; an encoder
     // writes nothing. The session outlives the coding. A decoder given a
     // limit reads as if the archive ended limit bytes after its current
-    // position.
-    void start(Session& session, CoderDirection direction, FILE* archive,
-               int64_t limit = INT64_MAX) {
+    // position; told of that limit, listener is asked once what to do there.
+    void start(Session& session, CoderDirection direction, FILE* archive, int64_t limit = INT64_MAX,
+               ReadLimitListener* listener = nullptr) {
         session_ = &session;
         level_ = session.level();
         direction_ = direction;
@@ -34,6 +46,7 @@ class BasicArithmeticCoder {
         readsPastEnd_ = 0;
         bytesConsumed_ = 0;
         readLimit_ = limit;
+        limitListener_ = listener;
         if (direction_ == Decoding && level_ > 0) {
             for (int i = 0; i < 4; ++i) codeWindow_ = (codeWindow_ << 8) | nextArchiveByte();
         }
@@ -136,12 +149,24 @@ class BasicArithmeticCoder {
 
   private:
     uint32_t nextArchiveByte() {
-        int c = bytesConsumed_++ < readLimit_ ? readByte(archive_) : EOF;
+        int c = bytesConsumed_ < readLimit_ ? readByte(archive_) : byteAtLimit();
+        ++bytesConsumed_;
         if (c == EOF) {
             ++readsPastEnd_;
             return 255;
         }
         return uint32_t(c);
+    }
+
+    // Past the limit the archive has ended, unless the listener moves the
+    // limit the first time.
+    int byteAtLimit() {
+        if (ReadLimitListener* listener = limitListener_) {
+            limitListener_ = nullptr;
+            readLimit_ = listener->limitReached();
+            if (bytesConsumed_ < readLimit_) return readByte(archive_);
+        }
+        return EOF;
     }
 
     Session* session_ = nullptr;
@@ -155,6 +180,7 @@ class BasicArithmeticCoder {
     int32_t readsPastEnd_ = 0;
     int64_t bytesConsumed_ = 0;
     int64_t readLimit_ = INT64_MAX;
+    ReadLimitListener* limitListener_ = nullptr;
 };
 
 }  // namespace zelko

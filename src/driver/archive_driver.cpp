@@ -445,8 +445,8 @@ class ArchiveRun {
         // so that two sessions' tables are never held at once.
         session_.reset();
         int64_t bytesAfter = 0;
-        std::optional<DataEnd> searched =
-            searchDataEnd(archive_, text, archiveSize_, firstReading_, search, wanted, bytesAfter);
+        std::optional<DataEnd> searched = searchDataEnd(archive_, name_, text, archiveSize_,
+                                                        firstReading_, search, wanted, bytesAfter);
         if (!searched) return false;
         const DataEnd& found = *searched;
         endFound_ = true;

@@ -1,14 +1,24 @@
 // Reading a data region again up to each likely end, as reading an archive
-// does when bytes may follow it.
+// does when bytes may follow it: decoded once as far as the readings agree,
+// then finished for each end in a child process.
 #include "driver/data_end.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <csignal>
+#include <cstring>
+#include <new>
 
 #include "driver/member_decoding.h"
 #include "driver/messages.h"
+#include "model/primitives/aligned_array.h"
 #include "platform/byte_io.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/temporary_file.h"
 
 namespace zelko {
@@ -22,6 +32,17 @@ namespace {
 // and it stops mostly up to 7 bytes further, rarely more than 16.
 constexpr int64_t kEndWindow = 24;
 
+// A new temporary file for the bytes of member; one that cannot be made
+// ends the run.
+OwnedFile temporaryFileFor(const TextPartMember& member) {
+    OwnedFile file(openTemporaryFile());
+    if (file == nullptr) {
+        reportNoTemporaryFile(member.name, errno);
+        endRunWithFailure();
+    }
+    return file;
+}
+
 // Decodes the data region as if it ended after end of its bytes, writing the
 // wanted members from first on to new temporary files in bytes. True when
 // the reading holds: every member restored, the stream ended as written.
@@ -29,19 +50,264 @@ bool readUpTo(FILE* archive, const TextPart& text, int64_t end, size_t first,
               const std::vector<bool>& wanted, std::vector<OwnedFile>& bytes) {
     MemberDecoder decoder(archive, text, end, true);
     for (size_t m = 0; m < text.members.size(); ++m) {
-        FILE* target = nullptr;
-        if (m >= first && wanted[m]) {
-            bytes[m].reset(openTemporaryFile());
-            if (bytes[m] == nullptr) {
-                reportSystemError("temporary file");
-                endRunWithFailure();
-            }
-            target = bytes[m].get();
-        }
-        if (decoder.decodeNext(text.members[m], target) != MemberOutcome::Whole) return false;
+        if (m >= first && wanted[m]) bytes[m] = temporaryFileFor(text.members[m]);
+        if (decoder.decodeNext(text.members[m], bytes[m].get()) != MemberOutcome::Whole)
+            return false;
     }
     return decoder.coder().endsAsWritten();
 }
+
+// The search before any reading: nothing found, and the members that read
+// the same up to every end, as a member whose decoding ended before the
+// lowest end was read does.
+DataEnd searchStart(const TextPart& text, const EndCandidates& candidates,
+                    const FirstReading& first) {
+    const size_t count = text.members.size();
+    DataEnd found;
+    found.uncertain.assign(count, false);
+    found.bytes.resize(count);
+    if (candidates.ends.empty()) return found;
+    const int64_t lowest = *std::min_element(candidates.ends.begin(), candidates.ends.end());
+    while (found.firstAffected < first.memberEnds.size() &&
+           first.memberEnds[found.firstAffected] <= lowest)
+        ++found.firstAffected;
+    return found;
+}
+
+// The readings weighed in the candidates' order: the first takeable end whose
+// reading holds is taken; a later one that holds and gives a member
+// otherwise leaves that member uncertain, and once no member is certain no
+// more are read. A member's bytes may be left out of every reading (null)
+// where they are alike in all.
+class EndTally {
+  public:
+    EndTally(DataEnd& found, size_t takeable, const std::vector<bool>& wanted)
+        : found_(found), takeable_(takeable), wanted_(wanted) {}
+
+    // Whether the reading of candidate c is still wanted.
+    bool wants(size_t c) const { return !settled_ && (found_.end >= 0 || c < takeable_); }
+
+    void add(int64_t end, bool holds, std::vector<OwnedFile> bytes) {
+        if (!holds) return;
+        if (found_.end < 0) {
+            found_.end = end;
+            found_.bytes = std::move(bytes);
+            return;
+        }
+        bool anyCertain = false;
+        for (size_t m = found_.firstAffected; m < wanted_.size(); ++m) {
+            if (!wanted_[m]) continue;
+            FILE* taken = found_.bytes[m].get();
+            if (!found_.uncertain[m] && taken != nullptr && !sameBytes(taken, bytes[m].get()))
+                found_.uncertain[m] = true;
+            anyCertain = anyCertain || !found_.uncertain[m];
+        }
+        settled_ = !anyCertain;
+    }
+
+  private:
+    DataEnd& found_;
+    size_t takeable_;
+    const std::vector<bool>& wanted_;
+    bool settled_ = false;
+};
+
+// How a child ends its reading; any other end is a fault.
+constexpr int kReadingHolds = 64;
+constexpr int kReadingFails = 65;
+constexpr int kReadingSaidWhy = 66;  // the run fails, for a reason the child gave
+
+// Writes the bytes of from, from its start, over to's.
+bool copyBytes(FILE* from, FILE* to) {
+    std::rewind(from);
+    bool written = true;
+    for (int c; written && (c = readByte(from)) != EOF;) written = writeByte(c, to) != EOF;
+    return written && std::fflush(to) == 0;
+}
+
+// Writes the bytes of from, from its start, at the end of to.
+bool appendBytes(FILE* from, FILE* to) {
+    return fseeko(to, 0, SEEK_END) == 0 && copyBytes(from, to);
+}
+
+// The readings up to every candidate end, decoded once up to where they part:
+// a reading up to end E reads as one up to any end from the lowest, L, on
+// until its decoder first asks for byte L. There the parent forks one child
+// per end in turn; each reads on with its own end, its members' bytes from
+// then on going to files the parent made for it, and tells by its exit code
+// whether its reading holds. The parent reads no further. Reading runs on
+// one thread (decoding sessions start none), so the child lacks none.
+class SharedReading : public ReadLimitListener {
+  public:
+    SharedReading(FILE* archive, const std::string& archiveName, const TextPart& text,
+                  const EndCandidates& candidates, const std::vector<bool>& wanted, DataEnd& found)
+        : archive_(archive),
+          archiveName_(archiveName),
+          text_(text),
+          candidates_(candidates),
+          wanted_(wanted),
+          found_(found),
+          prefix_(text.members.size()) {}
+
+    // Reads up to every candidate end the search weighs, into found.
+    void run() {
+        const std::vector<TextPartMember>& members = text_.members;
+        for (size_t m = found_.firstAffected; m < members.size(); ++m) {
+            if (wanted_[m]) prefix_[m] = temporaryFileFor(members[m]);
+        }
+        const int64_t lowest = *std::min_element(candidates_.ends.begin(), candidates_.ends.end());
+        bool holds = true;
+        try {
+            MemberDecoder decoder(archive_, text_, lowest, true, this);
+            decoder_ = &decoder;
+            for (member_ = 0; member_ < members.size() && holds; ++member_) {
+                holds = decoder.decodeNext(members[member_], prefix_[member_].get()) ==
+                        MemberOutcome::Whole;
+            }
+            holds = holds && decoder.coder().endsAsWritten();
+        } catch (const Parted&) {
+            return;
+        } catch (...) {
+            if (!inChild_) throw;
+            endChild(failureSaid() ? kReadingSaidWhy : EXIT_FAILURE);
+        }
+        if (inChild_) endChild(holds ? kReadingHolds : kReadingFails);
+        // Ended before byte L, the reading cannot have ended as written, and
+        // every candidate's reading is this one.
+    }
+
+    int64_t limitReached() override {
+        // Nothing buffered may be written twice, by the parent and a child.
+        std::fflush(nullptr);
+        const int archiveFd = fileno(archive_);
+        const off_t archiveAt = ::lseek(archiveFd, 0, SEEK_CUR);
+        FILE* copy = decoder_ != nullptr ? decoder_->formBeingCopied() : nullptr;
+        const off_t copied = copy != nullptr ? ::lseek(fileno(copy), 0, SEEK_CUR) : 0;
+        // The member being decoded and those after it differ by the end.
+        const size_t from = std::max(member_, found_.firstAffected);
+        const std::vector<int64_t>& ends = candidates_.ends;
+        EndTally tally(found_, candidates_.takeable, wanted_);
+        for (size_t c = 0; c < ends.size() && tally.wants(c); ++c) {
+            std::vector<OwnedFile> tails(text_.members.size());
+            for (size_t m = from; m < tails.size(); ++m) {
+                if (wanted_[m]) tails[m] = temporaryFileFor(text_.members[m]);
+            }
+            pid_t child = -1;
+            {
+                InterruptsHeld held;
+                child = ::fork();
+                if (child == 0) dropInterruptCleanup();
+            }
+            if (child == 0) {
+                inChild_ = true;
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // Open files share their offsets with the parent's: each is
+                // put back where the parent stopped, and the members' bytes
+                // go to the child's own files.
+                bool ready = ::lseek(archiveFd, archiveAt, SEEK_SET) == archiveAt;
+                if (copy != nullptr)
+                    ready = ready && ::ftruncate(fileno(copy), copied) == 0 &&
+                            ::lseek(fileno(copy), copied, SEEK_SET) == copied;
+                for (size_t m = from; m < tails.size() && ready; ++m) {
+                    if (tails[m] != nullptr)
+                        ready = ::dup2(fileno(tails[m].get()), fileno(prefix_[m].get())) >= 0;
+                }
+                if (!ready) {
+                    reportSystemError(archiveName_);
+                    endChild(kReadingSaidWhy);
+                }
+                return ends[c];
+            }
+            if (child < 0) {
+                reportError("Archive %s: cannot read it up to its likely ends: %s\n",
+                            archiveName_.c_str(), std::strerror(errno));
+                endRunWithFailure();
+            }
+            tally.add(ends[c], childHolds(child, ends[c]), std::move(tails));
+        }
+        ::lseek(archiveFd, archiveAt, SEEK_SET);
+        // The bytes taken: each member's from the shared part, then its own.
+        if (found_.end >= 0) {
+            for (size_t m = found_.firstAffected; m < prefix_.size(); ++m) {
+                if (!wanted_[m]) continue;
+                if (m >= from && !appendBytes(found_.bytes[m].get(), prefix_[m].get())) {
+                    reportNoTemporaryFile(text_.members[m].name, errno);
+                    endRunWithFailure();
+                }
+                found_.bytes[m] = std::move(prefix_[m]);
+            }
+        }
+        throw Parted{};
+    }
+
+  private:
+    // Thrown in the parent once the readings have parted, to go no further.
+    struct Parted {};
+
+    // In a child, after its reading: its bytes written out, it ends with code.
+    [[noreturn]] void endChild(int code) {
+        for (size_t m = 0; m < prefix_.size(); ++m) {
+            if (prefix_[m] != nullptr && std::fflush(prefix_[m].get()) != 0) {
+                reportNoTemporaryFile(text_.members[m].name, errno);
+                code = kReadingSaidWhy;
+            }
+        }
+        ::_exit(code);
+    }
+
+    // In a child, while an exception ends its reading: whether the reason is
+    // said, as the run would say it.
+    static bool failureSaid() {
+        try {
+            throw;
+        } catch (const RunFailure&) {
+            return true;
+        } catch (const OutOfMemory&) {
+        } catch (const std::bad_alloc&) {
+        } catch (...) {
+            return false;
+        }
+        reportError("Out of memory\n");
+        return true;
+    }
+
+    // Waits for the child reading up to end: whether its reading holds. A
+    // child that failed ends the run, said as why.
+    bool childHolds(pid_t child, int64_t end) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) {
+                reportSystemError(archiveName_);
+                endRunWithFailure();
+            }
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingHolds) return true;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingFails) return false;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingSaidWhy) endRunWithFailure();
+        if (WIFSIGNALED(status)) {
+            reportError("Archive %s: the reading up to byte %" PRId64
+                        " of its data was ended by signal %d (%s)\n",
+                        archiveName_.c_str(), end, WTERMSIG(status), strsignal(WTERMSIG(status)));
+        } else {
+            reportError("Archive %s: the reading up to byte %" PRId64
+                        " of its data failed with exit code %d\n",
+                        archiveName_.c_str(), end, WEXITSTATUS(status));
+        }
+        endRunWithFailure();
+    }
+
+    FILE* archive_;
+    const std::string& archiveName_;
+    const TextPart& text_;
+    const EndCandidates& candidates_;
+    const std::vector<bool>& wanted_;
+    DataEnd& found_;
+    // The wanted members' bytes as far as the readings agree.
+    std::vector<OwnedFile> prefix_;
+    const MemberDecoder* decoder_ = nullptr;  // once made
+    size_t member_ = 0;                       // the member being decoded
+    bool inChild_ = false;
+};
 
 }  // namespace
 
@@ -61,18 +327,6 @@ uint64_t digestOf(FILE* bytes) {
     for (int c; (c = readByte(bytes)) != EOF;) digest.add(c);
     return digest.value;
 }
-
-namespace {
-
-// Writes the bytes of from, from its start, over to's.
-bool copyBytes(FILE* from, FILE* to) {
-    std::rewind(from);
-    bool written = true;
-    for (int c; written && (c = readByte(from)) != EOF;) written = writeByte(c, to) != EOF;
-    return written && std::fflush(to) == 0;
-}
-
-}  // namespace
 
 bool madeFileHolds(int rootFd, const std::string& name, ConfinedNewFile* pending, FILE* bytes) {
     if (pending != nullptr) return sameBytes(pending->stream(), bytes);
@@ -129,48 +383,36 @@ EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, En
     return candidates;
 }
 
-DataEnd findDataEnd(FILE* archive, const TextPart& text, const EndCandidates& candidates,
-                    const FirstReading& first, const std::vector<bool>& wanted) {
-    const size_t count = text.members.size();
-    DataEnd found;
-    found.uncertain.assign(count, false);
-    found.bytes.resize(count);
-    if (candidates.ends.empty()) return found;
-    // A member whose decoding ended before the lowest end was read reads the
-    // same up to every end.
-    const int64_t lowest = *std::min_element(candidates.ends.begin(), candidates.ends.end());
-    size_t& firstAffected = found.firstAffected;
-    while (firstAffected < first.memberEnds.size() && first.memberEnds[firstAffected] <= lowest)
-        ++firstAffected;
-    for (size_t c = 0; c < candidates.ends.size(); ++c) {
-        if (found.end < 0 && c >= candidates.takeable) break;
-        std::vector<OwnedFile> bytes(count);
-        if (!readUpTo(archive, text, candidates.ends[c], firstAffected, wanted, bytes)) continue;
-        if (found.end < 0) {
-            found.end = candidates.ends[c];
-            found.bytes = std::move(bytes);
-            continue;
-        }
-        // Another end holds: the members it gives otherwise are uncertain.
-        bool anyCertain = false;
-        for (size_t m = firstAffected; m < count; ++m) {
-            if (!wanted[m]) continue;
-            if (!found.uncertain[m] && !sameBytes(found.bytes[m].get(), bytes[m].get()))
-                found.uncertain[m] = true;
-            anyCertain = anyCertain || !found.uncertain[m];
-        }
-        if (!anyCertain) break;
+DataEnd findDataEnd(FILE* archive, const std::string& archiveName, const TextPart& text,
+                    const EndCandidates& candidates, const FirstReading& first,
+                    const std::vector<bool>& wanted) {
+    DataEnd found = searchStart(text, candidates, first);
+    if (!candidates.ends.empty())
+        SharedReading(archive, archiveName, text, candidates, wanted, found).run();
+    return found;
+}
+
+DataEnd findDataEndByRereading(FILE* archive, const TextPart& text, const EndCandidates& candidates,
+                               const FirstReading& first, const std::vector<bool>& wanted) {
+    DataEnd found = searchStart(text, candidates, first);
+    EndTally tally(found, candidates.takeable, wanted);
+    for (size_t c = 0; c < candidates.ends.size() && tally.wants(c); ++c) {
+        std::vector<OwnedFile> bytes(text.members.size());
+        const bool holds =
+            readUpTo(archive, text, candidates.ends[c], found.firstAffected, wanted, bytes);
+        tally.add(candidates.ends[c], holds, std::move(bytes));
     }
     return found;
 }
 
-std::optional<DataEnd> searchDataEnd(FILE* archive, const TextPart& text, int64_t archiveSize,
+std::optional<DataEnd> searchDataEnd(FILE* archive, const std::string& archiveName,
+                                     const TextPart& text, int64_t archiveSize,
                                      const FirstReading& first, EndSearch search,
                                      const std::vector<bool>& wanted, int64_t& bytesAfter) {
     const int64_t dataSize = archiveSize - text.dataStart;
     const EndCandidates candidates = likelyEnds(
         dataSize, paddingRun(archive, text.dataStart, archiveSize), first.consumed, search);
-    DataEnd found = findDataEnd(archive, text, candidates, first, wanted);
+    DataEnd found = findDataEnd(archive, archiveName, text, candidates, first, wanted);
     if (found.end < 0 && search != EndSearch::AroundStop) return std::nullopt;
     bytesAfter = dataSize - (found.end >= 0 ? found.end : first.consumed - 3);
     return found;

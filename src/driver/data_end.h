@@ -75,17 +75,27 @@ EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, En
 
 // Reads the data region of archive (complete text part; dataSize bytes
 // after it) up to each candidate end in turn, keeping the bytes of the
-// members wanted. No other coding session may be held meanwhile. A
-// temporary file that cannot be made ends the run.
-DataEnd findDataEnd(FILE* archive, const TextPart& text, const EndCandidates& candidates,
-                    const FirstReading& first, const std::vector<bool>& wanted);
+// members wanted. The readings are decoded once as far as they read alike,
+// then each goes on in a child process of its own; a child that fails is
+// reported, under archiveName, and ends the run. No other coding session
+// may be held meanwhile, nor any other thread run. A temporary file that
+// cannot be made ends the run.
+DataEnd findDataEnd(FILE* archive, const std::string& archiveName, const TextPart& text,
+                    const EndCandidates& candidates, const FirstReading& first,
+                    const std::vector<bool>& wanted);
+
+// The same search with every end read by a reading of its own, each from
+// the data's start: the plain form that findDataEnd must agree with.
+DataEnd findDataEndByRereading(FILE* archive, const TextPart& text, const EndCandidates& candidates,
+                               const FirstReading& first, const std::vector<bool>& wanted);
 
 // After a first reading that needs an end search, its decoder let go: the
 // data region of archive (archiveSize bytes in all) read again up to its
 // likely ends. Nothing when no end holds and bytes do not surely follow;
 // otherwise what was found, and in bytesAfter how many bytes follow the end
 // taken (where none holds, where the first reading stopped less 3).
-std::optional<DataEnd> searchDataEnd(FILE* archive, const TextPart& text, int64_t archiveSize,
+std::optional<DataEnd> searchDataEnd(FILE* archive, const std::string& archiveName,
+                                     const TextPart& text, int64_t archiveSize,
                                      const FirstReading& first, EndSearch search,
                                      const std::vector<bool>& wanted, int64_t& bytesAfter);
 

@@ -33,10 +33,16 @@ const char* outcomeText(MemberOutcome outcome) {
     return "";
 }
 
-MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text, int64_t limit, bool quiet)
+MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text, int64_t limit, bool quiet,
+                             ReadLimitListener* listener)
     : session_(text.level, listedBytes(text)), catalogue_{builtInDictionaryEntry()}, quiet_(quiet) {
     fseeko(archive, text.dataStart, SEEK_SET);
-    coder_.start(session_, Decoding, archive, limit);
+    coder_.start(session_, Decoding, archive, limit, listener);
+}
+
+FILE* MemberDecoder::formBeingCopied() const {
+    auto* text = dynamic_cast<const TextFilter*>(filter_);
+    return text != nullptr && text->transformedFile == nullptr ? text->ownCopy : nullptr;
 }
 
 MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* target) {
@@ -44,6 +50,12 @@ MemberOutcome MemberDecoder::decodeNext(const TextPartMember& member, FILE* targ
     const int type = getTypeByte(coder_);
     std::unique_ptr<Filter> filter =
         makeFilter(type, &coder_, TextWork{dictionary_, catalogue_, detection_, quiet_});
+    // Known while it decodes, however decodeNext is left.
+    filter_ = filter.get();
+    struct Forget {
+        const Filter*& held;
+        ~Forget() { held = nullptr; }
+    } forget{filter_};
     ByteDigest digest;
     for (int32_t i = 0; i < size && !filter->givesNoMore(); ++i) {
         int c = filter->decode();

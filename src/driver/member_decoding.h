@@ -8,6 +8,7 @@
 
 #include "archive/text_part.h"
 #include "coder/coder.h"
+#include "filters/filter.h"
 #include "text/dictionary/dictionary_catalogue.h"
 #include "text/dictionary/text_detector.h"
 #include "text/dictionary/text_dictionary.h"
@@ -33,9 +34,10 @@ class MemberDecoder {
     // archive holds the complete text part; starts a coding session at its
     // level and the decoder at its data region. Given a limit, the decoder
     // reads as if the data region ended limit bytes in. Quiet, it shows
-    // neither progress nor the text decoder's messages.
+    // neither progress nor the text decoder's messages. A listener is told
+    // when the decoder first asks for the byte at the limit.
     MemberDecoder(FILE* archive, const TextPart& text, int64_t limit = INT64_MAX,
-                  bool quiet = false);
+                  bool quiet = false, ReadLimitListener* listener = nullptr);
     MemberDecoder(const MemberDecoder&) = delete;
     MemberDecoder& operator=(const MemberDecoder&) = delete;
 
@@ -49,6 +51,9 @@ class MemberDecoder {
     const ArithmeticCoder& coder() const { return coder_; }
     // The digest of the bytes the last member decoded gave.
     uint64_t digest() const { return digest_; }
+    // While a text form is being copied out of the coder, the temporary file
+    // it goes to; null otherwise.
+    FILE* formBeingCopied() const;
 
   private:
     CodingSession session_;
@@ -59,6 +64,8 @@ class MemberDecoder {
     TextDictionary dictionary_;
     bool quiet_;
     uint64_t digest_ = 0;
+    // The filter of the member being decoded, during decodeNext.
+    const Filter* filter_ = nullptr;
 };
 
 }  // namespace zelko

@@ -102,7 +102,7 @@ std::optional<DataEnd> settleDataEnd(const OpenArchive& archive,
     fseeko(file, 0, SEEK_END);
     const int64_t size = ftello(file);
     decoder.reset();
-    return searchDataEnd(file, text, size, first, search, wanted, bytesAfter);
+    return searchDataEnd(file, archive.name(), text, size, first, search, wanted, bytesAfter);
 }
 
 // At level 0 the data ends with the last member's last byte: what follows

@@ -52,6 +52,14 @@ void installInterruptCleanup() {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void dropInterruptCleanup() {
+    for (int signal : kInterrupts) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == removeArmedNames)
+            ::signal(signal, SIG_DFL);
+    }
+}
+
 InterruptsHeld::InterruptsHeld() {
     sigset_t held;
     sigemptyset(&held);

@@ -15,6 +15,10 @@ namespace zelko {
 // ends the process by the same signal with its default action.
 void installInterruptCleanup();
 
+// In a child process forked from the run: the signals the handler took get
+// their default actions again, as the names are the parent's to remove.
+void dropInterruptCleanup();
+
 // Holds the three signals back while alive, so that a file is never there
 // without its table entry.
 class InterruptsHeld {

@@ -37,17 +37,31 @@ struct Decoded {
     bool endsAsWritten = false;
 };
 
+// Moves a decoder's limit where it is reached, noting how far the decoder had
+// read each time it was told.
+struct LimitMover : ReadLimitListener {
+    const ArithmeticCoder* coder = nullptr;
+    int64_t movedTo = 0;
+    std::vector<int64_t> toldAt;
+    int64_t limitReached() override {
+        toldAt.push_back(coder->bytesConsumed());
+        return movedTo;
+    }
+};
+
 // Decodes count bytes of the stream's first keep bytes, followed in the file
-// by the bytes after (which a limit of keep hides from the decoder).
+// by the bytes after (which a limit of keep hides from the decoder, or one
+// that mover moves).
 Decoded decode(int level, const Bytes& stream, size_t keep, size_t count, const Bytes& after = {},
-               bool limited = false) {
+               bool limited = false, LimitMover* mover = nullptr) {
     FILE* f = std::tmpfile();
     std::fwrite(stream.data(), 1, keep, f);
     if (!after.empty()) std::fwrite(after.data(), 1, after.size(), f);
     std::rewind(f);
     CodingSession session(level);
     ArithmeticCoder coder;
-    coder.start(session, Decoding, f, limited ? int64_t(keep) : INT64_MAX);
+    if (mover != nullptr) mover->coder = &coder;
+    coder.start(session, Decoding, f, limited ? int64_t(keep) : INT64_MAX, mover);
     Decoded d;
     for (size_t i = 0; i < count; ++i) {
         if (i + 1 == count) d.pastEndBeforeLastByte = coder.readsPastEnd();
@@ -129,6 +143,38 @@ TEST(ArchiveEnd, TruncatedStreamsThatDecodeAsBeforeAreNoticed) {
         }
     }
     EXPECT_GT(noticed, 0);
+}
+
+// A decoder told at a limit L that moves it to E reads as one limited to E:
+// up to byte L both read alike, whatever follows. It is told once, when byte
+// L is first asked for, the four bytes read at start included.
+TEST(ArchiveEnd, ALimitMovedWhereItIsReachedReadsAsTheLimitMovedTo) {
+    const Bytes input = manyInputs()[110];
+    const Bytes stream = encode(2, input);
+    const Bytes after = {7, 0, 0x1a, 255, 10, 3};
+    const int64_t size = int64_t(stream.size());
+    ASSERT_GT(size, 40);
+    const struct {
+        int64_t at, movedTo;
+    } cases[] = {
+        {2, 2},       {2, size},       {size / 2, size / 2}, {size / 2, size}, {size - 5, size - 2},
+        {size, size}, {size, size + 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + " to " + std::to_string(c.movedTo));
+        LimitMover mover;
+        mover.movedTo = c.movedTo;
+        Bytes file = stream;
+        file.insert(file.end(), after.begin(), after.end());
+        Decoded moved = decode(2, file, size_t(c.at), input.size(),
+                               Bytes(file.begin() + c.at, file.end()), true, &mover);
+        Decoded direct = decode(2, file, size_t(c.movedTo), input.size(),
+                                Bytes(file.begin() + c.movedTo, file.end()), true);
+        EXPECT_EQ(mover.toldAt, std::vector<int64_t>({c.at}));
+        EXPECT_EQ(moved.data, direct.data);
+        EXPECT_EQ(moved.pastEnd, direct.pastEnd);
+        EXPECT_EQ(moved.consumed, direct.consumed);
+        EXPECT_EQ(moved.endsAsWritten, direct.endsAsWritten);
+    }
 }
 
 }  // namespace

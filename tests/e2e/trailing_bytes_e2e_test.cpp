@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/text_part.h"
+#include "driver/data_end.h"
+#include "driver/member_decoding.h"
 #include "support/in_process_run.h"
 #include "support/scratch_directory.h"
 #include "support/windows_executables.h"
@@ -65,6 +68,59 @@ struct Stored {
     std::string name;
     std::string bytes;
 };
+
+std::string bytesOf(FILE* file) {
+    std::string bytes;
+    std::rewind(file);
+    for (int c; (c = std::getc(file)) != EOF;) bytes += char(c);
+    return bytes;
+}
+
+// The end search the run makes of archive after its first reading, both as
+// the program makes it (readings parted where they differ) and with every
+// end read from the start: the two must agree on the end taken, every
+// member's bytes and which are uncertain. Returns the second.
+DataEnd expectEndSearchesAgree(const std::string& archive) {
+    testing::ScratchDirectory dir;
+    dir.write("a.zk", archive);
+    OwnedFile file(std::fopen((dir.path() + "a.zk").c_str(), "rb"));
+    std::optional<TextPart> text = readTextPart(file.get());
+    EXPECT_TRUE(text && text->complete && text->level > 0);
+    if (!text || !text->complete || text->level == 0) return {};
+    FirstReading first;
+    EndSearch search = EndSearch::None;
+    {
+        MemberDecoder decoder(file.get(), *text, INT64_MAX, true);
+        bool lastWhole = true;
+        for (const TextPartMember& member : text->members) {
+            lastWhole = decoder.decodeNext(member, nullptr) == MemberOutcome::Whole;
+            first.memberEnds.push_back(decoder.coder().bytesConsumed());
+        }
+        const ArithmeticCoder& coder = decoder.coder();
+        search = neededEndSearch(coder.readsPastEnd(), coder.endsAsWritten(), lastWhole);
+        first.consumed = coder.bytesConsumed();
+    }
+    if (search == EndSearch::None) return {};
+    const int64_t size = int64_t(archive.size());
+    const EndCandidates candidates =
+        likelyEnds(size - text->dataStart, paddingRun(file.get(), text->dataStart, size),
+                   first.consumed, search);
+    const std::vector<bool> wanted(text->members.size(), true);
+    DataEnd parted = findDataEnd(file.get(), "a.zk", *text, candidates, first, wanted);
+    DataEnd reread = findDataEndByRereading(file.get(), *text, candidates, first, wanted);
+    EXPECT_EQ(parted.end, reread.end);
+    EXPECT_EQ(parted.firstAffected, reread.firstAffected);
+    EXPECT_EQ(parted.uncertain, reread.uncertain);
+    for (size_t m = reread.firstAffected; m < reread.bytes.size(); ++m) {
+        SCOPED_TRACE(text->members[m].name);
+        const bool given = reread.bytes[m] != nullptr;
+        EXPECT_EQ(parted.bytes[m] != nullptr, given);
+        if (given && parted.bytes[m] != nullptr) {
+            EXPECT_TRUE(bytesOf(parted.bytes[m].get()) == bytesOf(reread.bytes[m].get()));
+        }
+    }
+    return reread;
+}
 
 struct Read {
     RunResult run;
@@ -130,6 +186,7 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
     const std::vector<Tail> tails = appendedTails();
     int lastRestored = 0;
     int cases = 0;
+    int endsTaken = 0;  // by the end search: the two forms agreed on more than none
     for (const std::string level : {"-1", "-4"}) {
         for (const std::vector<Stored>& files : sets) {
             TempDir source;
@@ -143,6 +200,8 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
             for (const Tail& tail : tails) {
                 SCOPED_TRACE(level + " " + files.back().name + " + " + tail.what);
                 Read read = expectEachFileRestoredOrReported(archive + tail.bytes, files);
+                const DataEnd found = expectEndSearchesAgree(archive + tail.bytes);
+                endsTaken += found.end >= 0;
                 const RunResult& r = read.run;
                 EXPECT_EQ(r.exitCode, 1);
                 const std::string said = "Archive a.zk has " + std::to_string(tail.bytes.size()) +
@@ -167,6 +226,7 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
     // The last file comes back as stored, told or kept, wherever the bytes
     // after the end are these.
     EXPECT_EQ(lastRestored, cases);
+    EXPECT_GT(endsTaken, 0);
 }
 
 // A second copy of the archive after the first, and padding to a block.
@@ -178,6 +238,7 @@ TEST(TrailingBytes, ASecondCopyOrBlockPadding) {
     const std::string archive = source.read("a.zk");
     const std::string padded = archive + std::string(4096 - archive.size() % 4096, '\0');
     for (const std::string& damaged : {archive + archive, padded}) {
+        expectEndSearchesAgree(damaged);
         const RunResult r = expectEachFileRestoredOrReported(damaged, files).run;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "Archive a.zk has " + std::to_string(damaged.size() - archive.size()) +
@@ -232,6 +293,7 @@ TEST(TrailingBytes, ReadCommandsSayTheBytesAfterTheEnd) {
         const std::string last = level0 ? "notes.tar" : "notes.txt";
         const std::string said =
             "Archive a.zk has " + std::to_string(c.tail.size()) + " bytes after its end\n";
+        if (!level0) expectEndSearchesAgree(c.archive + c.tail);
         TempDir dir;
         dir.write("a.zk", c.archive + c.tail);
         RunResult t = runZelko({"-t", "a.zk"}, {dir.path()});
@@ -276,6 +338,9 @@ TEST(TrailingBytes, AnEndThatCannotBeToldIsSaidToBeUncertain) {
     source.write(last.name, last.bytes);
     ASSERT_EQ(runZelko({"-1", "a.zk", intro.name, last.name}, {source.path()}).exitCode, 0);
     const std::string damaged = source.read("a.zk") + noise(100, 4);
+    const DataEnd found = expectEndSearchesAgree(damaged);
+    EXPECT_GE(found.end, 0);
+    EXPECT_EQ(found.uncertain, std::vector<bool>({false, true}));
     const std::string line = std::to_string(last.bytes.size()) + "\truntime.dll: ";
     struct Case {
         std::string command;  // none: a run that extracts
@@ -363,6 +428,7 @@ std::string archiveOf(const std::vector<Stored>& files, const std::string& level
 // last file.
 Result readWithTail(const std::string& archive, const std::string& tail,
                     const std::vector<Stored>& files, const std::string& level) {
+    expectEndSearchesAgree(archive + tail);
     testing::ScratchDirectory dir;
     dir.write("a.zk", archive + tail);
     testing::InProcessResult r = testing::runInProcess({"a.zk"}, dir.path());
