@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstring>
@@ -112,6 +113,23 @@ class EndTally {
     bool settled_ = false;
 };
 
+// Reads up to each end the tally wants, each from the data's start.
+void rereadEnds(FILE* archive, const TextPart& text, const EndCandidates& candidates,
+                const std::vector<bool>& wanted, DataEnd& found) {
+    EndTally tally(found, candidates.takeable, wanted);
+    for (size_t c = 0; c < candidates.ends.size() && tally.wants(c); ++c) {
+        std::vector<OwnedFile> bytes(text.members.size());
+        const bool holds =
+            readUpTo(archive, text, candidates.ends[c], found.firstAffected, wanted, bytes);
+        tally.add(candidates.ends[c], holds, std::move(bytes));
+    }
+}
+
+// About what a child costs: the fork copies the page tables, and the child
+// every page of the tables it writes. A shared part read faster than this
+// is cheaper read again for each end.
+constexpr std::chrono::milliseconds kChildCost{10};
+
 // How a child ends its reading; any other end is a fault.
 constexpr int kReadingHolds = 64;
 constexpr int kReadingFails = 65;
@@ -140,8 +158,10 @@ bool appendBytes(FILE* from, FILE* to) {
 class SharedReading : public ReadLimitListener {
   public:
     SharedReading(FILE* archive, const std::string& archiveName, const TextPart& text,
-                  const EndCandidates& candidates, const std::vector<bool>& wanted, DataEnd& found)
-        : archive_(archive),
+                  const EndCandidates& candidates, const std::vector<bool>& wanted, DataEnd& found,
+                  EndReadings readings)
+        : readings_(readings),
+          archive_(archive),
           archiveName_(archiveName),
           text_(text),
           candidates_(candidates),
@@ -157,6 +177,7 @@ class SharedReading : public ReadLimitListener {
         }
         const int64_t lowest = *std::min_element(candidates_.ends.begin(), candidates_.ends.end());
         bool holds = true;
+        started_ = std::chrono::steady_clock::now();
         try {
             MemberDecoder decoder(archive_, text_, lowest, true, this);
             decoder_ = &decoder;
@@ -166,6 +187,7 @@ class SharedReading : public ReadLimitListener {
             }
             holds = holds && decoder.coder().endsAsWritten();
         } catch (const Parted&) {
+            if (rereadInstead_) rereadEnds(archive_, text_, candidates_, wanted_, found_);
             return;
         } catch (...) {
             if (!inChild_) throw;
@@ -177,6 +199,11 @@ class SharedReading : public ReadLimitListener {
     }
 
     int64_t limitReached() override {
+        if (readings_ == EndReadings::Cheapest &&
+            std::chrono::steady_clock::now() - started_ < kChildCost) {
+            rereadInstead_ = true;
+            throw Parted{};
+        }
         // Nothing buffered may be written twice, by the parent and a child.
         std::fflush(nullptr);
         const int archiveFd = fileno(archive_);
@@ -296,6 +323,9 @@ class SharedReading : public ReadLimitListener {
         endRunWithFailure();
     }
 
+    EndReadings readings_;
+    std::chrono::steady_clock::time_point started_;
+    bool rereadInstead_ = false;
     FILE* archive_;
     const std::string& archiveName_;
     const TextPart& text_;
@@ -385,23 +415,17 @@ EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, En
 
 DataEnd findDataEnd(FILE* archive, const std::string& archiveName, const TextPart& text,
                     const EndCandidates& candidates, const FirstReading& first,
-                    const std::vector<bool>& wanted) {
+                    const std::vector<bool>& wanted, EndReadings readings) {
     DataEnd found = searchStart(text, candidates, first);
     if (!candidates.ends.empty())
-        SharedReading(archive, archiveName, text, candidates, wanted, found).run();
+        SharedReading(archive, archiveName, text, candidates, wanted, found, readings).run();
     return found;
 }
 
 DataEnd findDataEndByRereading(FILE* archive, const TextPart& text, const EndCandidates& candidates,
                                const FirstReading& first, const std::vector<bool>& wanted) {
     DataEnd found = searchStart(text, candidates, first);
-    EndTally tally(found, candidates.takeable, wanted);
-    for (size_t c = 0; c < candidates.ends.size() && tally.wants(c); ++c) {
-        std::vector<OwnedFile> bytes(text.members.size());
-        const bool holds =
-            readUpTo(archive, text, candidates.ends[c], found.firstAffected, wanted, bytes);
-        tally.add(candidates.ends[c], holds, std::move(bytes));
-    }
+    rereadEnds(archive, text, candidates, wanted, found);
     return found;
 }
 

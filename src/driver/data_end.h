@@ -73,6 +73,11 @@ struct EndCandidates {
 // taken; otherwise only the padding's and the last byte's.
 EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, EndSearch search);
 
+// How the readings go on from where they part: each in a child process,
+// unless the part they share was read so fast that reading it again for
+// each end costs less; or in children whatever the cost.
+enum class EndReadings { Cheapest, InChildren };
+
 // Reads the data region of archive (complete text part; dataSize bytes
 // after it) up to each candidate end in turn, keeping the bytes of the
 // members wanted. The readings are decoded once as far as they read alike,
@@ -82,7 +87,7 @@ EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, En
 // cannot be made ends the run.
 DataEnd findDataEnd(FILE* archive, const std::string& archiveName, const TextPart& text,
                     const EndCandidates& candidates, const FirstReading& first,
-                    const std::vector<bool>& wanted);
+                    const std::vector<bool>& wanted, EndReadings readings = EndReadings::Cheapest);
 
 // The same search with every end read by a reading of its own, each from
 // the data's start: the plain form that findDataEnd must agree with.

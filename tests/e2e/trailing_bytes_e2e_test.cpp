@@ -76,9 +76,9 @@ std::string bytesOf(FILE* file) {
     return bytes;
 }
 
-// The end search the run makes of archive after its first reading, both as
-// the program makes it (readings parted where they differ) and with every
-// end read from the start: the two must agree on the end taken, every
+// The end search the run makes of archive after its first reading, both
+// with the readings parted where they differ, each going on in a child, and
+// with every end read from the start: the two must agree on the end taken, every
 // member's bytes and which are uncertain. Returns the second.
 DataEnd expectEndSearchesAgree(const std::string& archive) {
     testing::ScratchDirectory dir;
@@ -106,7 +106,8 @@ DataEnd expectEndSearchesAgree(const std::string& archive) {
         likelyEnds(size - text->dataStart, paddingRun(file.get(), text->dataStart, size),
                    first.consumed, search);
     const std::vector<bool> wanted(text->members.size(), true);
-    DataEnd parted = findDataEnd(file.get(), "a.zk", *text, candidates, first, wanted);
+    DataEnd parted =
+        findDataEnd(file.get(), "a.zk", *text, candidates, first, wanted, EndReadings::InChildren);
     DataEnd reread = findDataEndByRereading(file.get(), *text, candidates, first, wanted);
     EXPECT_EQ(parted.end, reread.end);
     EXPECT_EQ(parted.firstAffected, reread.firstAffected);
