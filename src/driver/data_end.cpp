@@ -113,22 +113,22 @@ class EndTally {
     bool settled_ = false;
 };
 
-// Reads up to each end the tally wants, each from the data's start.
+// Reads up to each end from candidate from on that the tally wants, each
+// from the data's start.
 void rereadEnds(FILE* archive, const TextPart& text, const EndCandidates& candidates,
-                const std::vector<bool>& wanted, DataEnd& found) {
-    EndTally tally(found, candidates.takeable, wanted);
-    for (size_t c = 0; c < candidates.ends.size() && tally.wants(c); ++c) {
+                size_t firstAffected, const std::vector<bool>& wanted, EndTally& tally,
+                size_t from) {
+    for (size_t c = from; c < candidates.ends.size() && tally.wants(c); ++c) {
         std::vector<OwnedFile> bytes(text.members.size());
         const bool holds =
-            readUpTo(archive, text, candidates.ends[c], found.firstAffected, wanted, bytes);
+            readUpTo(archive, text, candidates.ends[c], firstAffected, wanted, bytes);
         tally.add(candidates.ends[c], holds, std::move(bytes));
     }
 }
 
-// About what a child costs: the fork copies the page tables, and the child
-// every page of the tables it writes. A shared part read faster than this
-// is cheaper read again for each end.
-constexpr std::chrono::milliseconds kChildCost{10};
+// About what a child costs until one is timed: the fork copies the page
+// tables, and the child every page of the tables it writes.
+constexpr std::chrono::steady_clock::duration kChildCost = std::chrono::milliseconds(10);
 
 // How a child ends its reading; any other end is a fault.
 constexpr int kReadingHolds = 64;
@@ -161,6 +161,7 @@ class SharedReading : public ReadLimitListener {
                   const EndCandidates& candidates, const std::vector<bool>& wanted, DataEnd& found,
                   EndReadings readings)
         : readings_(readings),
+          tally_(found, candidates.takeable, wanted),
           archive_(archive),
           archiveName_(archiveName),
           text_(text),
@@ -187,7 +188,8 @@ class SharedReading : public ReadLimitListener {
             }
             holds = holds && decoder.coder().endsAsWritten();
         } catch (const Parted&) {
-            if (rereadInstead_) rereadEnds(archive_, text_, candidates_, wanted_, found_);
+            rereadEnds(archive_, text_, candidates_, found_.firstAffected, wanted_, tally_,
+                       rereadFrom_);
             return;
         } catch (...) {
             if (!inChild_) throw;
@@ -199,11 +201,12 @@ class SharedReading : public ReadLimitListener {
     }
 
     int64_t limitReached() override {
-        if (readings_ == EndReadings::Cheapest &&
-            std::chrono::steady_clock::now() - started_ < kChildCost) {
-            rereadInstead_ = true;
-            throw Parted{};
-        }
+        // A child is forked while it costs less than reading again from the
+        // start; the ends left are read so.
+        using Clock = std::chrono::steady_clock;
+        const Clock::duration shared = Clock::now() - started_;
+        Clock::duration childCost =
+            readings_ == EndReadings::Cheapest ? kChildCost : Clock::duration::zero();
         // Nothing buffered may be written twice, by the parent and a child.
         std::fflush(nullptr);
         const int archiveFd = fileno(archive_);
@@ -213,8 +216,12 @@ class SharedReading : public ReadLimitListener {
         // The member being decoded and those after it differ by the end.
         const size_t from = std::max(member_, found_.firstAffected);
         const std::vector<int64_t>& ends = candidates_.ends;
-        EndTally tally(found_, candidates_.takeable, wanted_);
-        for (size_t c = 0; c < ends.size() && tally.wants(c); ++c) {
+        for (size_t c = 0; c < ends.size() && tally_.wants(c); ++c) {
+            if (childCost > shared) {
+                rereadFrom_ = c;
+                break;
+            }
+            const Clock::time_point childStarted = Clock::now();
             std::vector<OwnedFile> tails(text_.members.size());
             for (size_t m = from; m < tails.size(); ++m) {
                 if (wanted_[m]) tails[m] = temporaryFileFor(text_.members[m]);
@@ -250,7 +257,9 @@ class SharedReading : public ReadLimitListener {
                             archiveName_.c_str(), std::strerror(errno));
                 endRunWithFailure();
             }
-            tally.add(ends[c], childHolds(child, ends[c]), std::move(tails));
+            tally_.add(ends[c], childHolds(child, ends[c]), std::move(tails));
+            if (readings_ == EndReadings::Cheapest) childCost = Clock::now() - childStarted;
+            if (readings_ == EndReadings::FirstInChild) childCost = Clock::duration::max();
         }
         ::lseek(archiveFd, archiveAt, SEEK_SET);
         // The bytes taken: each member's from the shared part, then its own.
@@ -324,8 +333,10 @@ class SharedReading : public ReadLimitListener {
     }
 
     EndReadings readings_;
+    EndTally tally_;
     std::chrono::steady_clock::time_point started_;
-    bool rereadInstead_ = false;
+    // The first end read from the start once the children stop.
+    size_t rereadFrom_ = SIZE_MAX;
     FILE* archive_;
     const std::string& archiveName_;
     const TextPart& text_;
@@ -425,7 +436,8 @@ DataEnd findDataEnd(FILE* archive, const std::string& archiveName, const TextPar
 DataEnd findDataEndByRereading(FILE* archive, const TextPart& text, const EndCandidates& candidates,
                                const FirstReading& first, const std::vector<bool>& wanted) {
     DataEnd found = searchStart(text, candidates, first);
-    rereadEnds(archive, text, candidates, wanted, found);
+    EndTally tally(found, candidates.takeable, wanted);
+    rereadEnds(archive, text, candidates, found.firstAffected, wanted, tally, 0);
     return found;
 }
 

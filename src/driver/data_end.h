@@ -73,10 +73,11 @@ struct EndCandidates {
 // taken; otherwise only the padding's and the last byte's.
 EndCandidates likelyEnds(int64_t dataSize, int64_t padding, int64_t consumed, EndSearch search);
 
-// How the readings go on from where they part: each in a child process,
-// unless the part they share was read so fast that reading it again for
-// each end costs less; or in children whatever the cost.
-enum class EndReadings { Cheapest, InChildren };
+// How the readings go on from where they part: each in a child process
+// while a child costs less than reading the part they share again, the
+// rest from the start (the program's way); every one in a child; or the
+// first in a child and the rest from the start.
+enum class EndReadings { Cheapest, InChildren, FirstInChild };
 
 // Reads the data region of archive (complete text part; dataSize bytes
 // after it) up to each candidate end in turn, keeping the bytes of the

@@ -76,10 +76,10 @@ std::string bytesOf(FILE* file) {
     return bytes;
 }
 
-// The end search the run makes of archive after its first reading, both
-// with the readings parted where they differ, each going on in a child, and
-// with every end read from the start: the two must agree on the end taken, every
-// member's bytes and which are uncertain. Returns the second.
+// The end search the run makes of archive after its first reading, with the
+// readings parted where they differ, each going on in a child or only the
+// first so, and with every end read from the start: they must agree on the
+// end taken, every member's bytes and which are uncertain. Returns the last.
 DataEnd expectEndSearchesAgree(const std::string& archive) {
     testing::ScratchDirectory dir;
     dir.write("a.zk", archive);
@@ -106,18 +106,22 @@ DataEnd expectEndSearchesAgree(const std::string& archive) {
         likelyEnds(size - text->dataStart, paddingRun(file.get(), text->dataStart, size),
                    first.consumed, search);
     const std::vector<bool> wanted(text->members.size(), true);
-    DataEnd parted =
-        findDataEnd(file.get(), "a.zk", *text, candidates, first, wanted, EndReadings::InChildren);
     DataEnd reread = findDataEndByRereading(file.get(), *text, candidates, first, wanted);
-    EXPECT_EQ(parted.end, reread.end);
-    EXPECT_EQ(parted.firstAffected, reread.firstAffected);
-    EXPECT_EQ(parted.uncertain, reread.uncertain);
-    for (size_t m = reread.firstAffected; m < reread.bytes.size(); ++m) {
-        SCOPED_TRACE(text->members[m].name);
-        const bool given = reread.bytes[m] != nullptr;
-        EXPECT_EQ(parted.bytes[m] != nullptr, given);
-        if (given && parted.bytes[m] != nullptr) {
-            EXPECT_TRUE(bytesOf(parted.bytes[m].get()) == bytesOf(reread.bytes[m].get()));
+    for (EndReadings readings : {EndReadings::InChildren, EndReadings::FirstInChild}) {
+        SCOPED_TRACE(readings == EndReadings::InChildren ? "every end in a child"
+                                                         : "the first end in a child");
+        DataEnd parted =
+            findDataEnd(file.get(), "a.zk", *text, candidates, first, wanted, readings);
+        EXPECT_EQ(parted.end, reread.end);
+        EXPECT_EQ(parted.firstAffected, reread.firstAffected);
+        EXPECT_EQ(parted.uncertain, reread.uncertain);
+        for (size_t m = reread.firstAffected; m < reread.bytes.size(); ++m) {
+            SCOPED_TRACE(text->members[m].name);
+            const bool given = reread.bytes[m] != nullptr;
+            EXPECT_EQ(parted.bytes[m] != nullptr, given);
+            if (given && parted.bytes[m] != nullptr) {
+                EXPECT_TRUE(bytesOf(parted.bytes[m].get()) == bytesOf(reread.bytes[m].get()));
+            }
         }
     }
     return reread;
