@@ -127,8 +127,9 @@ void rereadEnds(FILE* archive, const TextPart& text, const EndCandidates& candid
 }
 
 // About what a child costs until one is timed: the fork copies the page
-// tables, and the child every page of the tables it writes.
-constexpr std::chrono::steady_clock::duration kChildCost = std::chrono::milliseconds(10);
+// tables, and the child every page of the tables it writes (about 10 ms at
+// level 1, 25 ms at level 4, 60 ms at level 8).
+constexpr std::chrono::steady_clock::duration kChildCost = std::chrono::milliseconds(25);
 
 // How a child ends its reading; any other end is a fault.
 constexpr int kReadingHolds = 64;
@@ -153,8 +154,10 @@ bool appendBytes(FILE* from, FILE* to) {
 // until its decoder first asks for byte L. There the parent forks one child
 // per end in turn; each reads on with its own end, its members' bytes from
 // then on going to files the parent made for it, and tells by its exit code
-// whether its reading holds. The parent reads no further. Reading runs on
-// one thread (decoding sessions start none), so the child lacks none.
+// whether its reading holds. The parent reads no further. Where a child
+// costs more than reading the shared part again, the ends left are read from
+// the start instead. Reading runs on one thread (decoding sessions start
+// none), so the child lacks none.
 class SharedReading : public ReadLimitListener {
   public:
     SharedReading(FILE* archive, const std::string& archiveName, const TextPart& text,
