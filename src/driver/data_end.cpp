@@ -4,7 +4,9 @@
 #include "driver/data_end.h"
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,7 +131,22 @@ void rereadEnds(FILE* archive, const TextPart& text, const EndCandidates& candid
 // About what a child costs until one is timed: the fork copies the page
 // tables, and the child every page of the tables it writes (about 10 ms at
 // level 1, 25 ms at level 4, 60 ms at level 8).
-constexpr std::chrono::steady_clock::duration kChildCost = std::chrono::milliseconds(25);
+// Costs are processor time, which other processes' turns do not lengthen.
+constexpr std::chrono::nanoseconds kChildCost = std::chrono::milliseconds(25);
+
+// The processor time the calling thread has taken.
+std::chrono::nanoseconds threadTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+std::chrono::nanoseconds processorTime(const rusage& usage) {
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
+    return seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 // How a child ends its reading; any other end is a fault.
 constexpr int kReadingHolds = 64;
@@ -181,7 +198,7 @@ class SharedReading : public ReadLimitListener {
         }
         const int64_t lowest = *std::min_element(candidates_.ends.begin(), candidates_.ends.end());
         bool holds = true;
-        started_ = std::chrono::steady_clock::now();
+        started_ = threadTime();
         try {
             MemberDecoder decoder(archive_, text_, lowest, true, this);
             decoder_ = &decoder;
@@ -206,10 +223,9 @@ class SharedReading : public ReadLimitListener {
     int64_t limitReached() override {
         // A child is forked while it costs less than reading again from the
         // start; the ends left are read so.
-        using Clock = std::chrono::steady_clock;
-        const Clock::duration shared = Clock::now() - started_;
-        Clock::duration childCost =
-            readings_ == EndReadings::Cheapest ? kChildCost : Clock::duration::zero();
+        using std::chrono::nanoseconds;
+        const nanoseconds shared = threadTime() - started_;
+        nanoseconds childCost = readings_ == EndReadings::Cheapest ? kChildCost : nanoseconds(0);
         // Nothing buffered may be written twice, by the parent and a child.
         std::fflush(nullptr);
         const int archiveFd = fileno(archive_);
@@ -224,7 +240,7 @@ class SharedReading : public ReadLimitListener {
                 rereadFrom_ = c;
                 break;
             }
-            const Clock::time_point childStarted = Clock::now();
+            const nanoseconds childStarted = threadTime();
             std::vector<OwnedFile> tails(text_.members.size());
             for (size_t m = from; m < tails.size(); ++m) {
                 if (wanted_[m]) tails[m] = temporaryFileFor(text_.members[m]);
@@ -260,9 +276,11 @@ class SharedReading : public ReadLimitListener {
                             archiveName_.c_str(), std::strerror(errno));
                 endRunWithFailure();
             }
-            tally_.add(ends[c], childHolds(child, ends[c]), std::move(tails));
-            if (readings_ == EndReadings::Cheapest) childCost = Clock::now() - childStarted;
-            if (readings_ == EndReadings::FirstInChild) childCost = Clock::duration::max();
+            rusage usage{};
+            tally_.add(ends[c], childHolds(child, ends[c], usage), std::move(tails));
+            if (readings_ == EndReadings::Cheapest)
+                childCost = threadTime() - childStarted + processorTime(usage);
+            if (readings_ == EndReadings::FirstInChild) childCost = nanoseconds::max();
         }
         ::lseek(archiveFd, archiveAt, SEEK_SET);
         // The bytes taken: each member's from the shared part, then its own.
@@ -310,11 +328,11 @@ class SharedReading : public ReadLimitListener {
         return true;
     }
 
-    // Waits for the child reading up to end: whether its reading holds. A
-    // child that failed ends the run, said as why.
-    bool childHolds(pid_t child, int64_t end) {
+    // Waits for the child reading up to end: whether its reading holds, and
+    // in usage what it took. A child that failed ends the run, said as why.
+    bool childHolds(pid_t child, int64_t end, rusage& usage) {
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0) {
+        while (::wait4(child, &status, 0, &usage) < 0) {
             if (errno != EINTR) {
                 reportSystemError(archiveName_);
                 endRunWithFailure();
@@ -337,7 +355,7 @@ class SharedReading : public ReadLimitListener {
 
     EndReadings readings_;
     EndTally tally_;
-    std::chrono::steady_clock::time_point started_;
+    std::chrono::nanoseconds started_{0};
     // The first end read from the start once the children stop.
     size_t rereadFrom_ = SIZE_MAX;
     FILE* archive_;
