@@ -251,6 +251,23 @@ TEST(TrailingBytes, ASecondCopyOrBlockPadding) {
     }
 }
 
+// Data regions of a few bytes: the lowest end may come before the four
+// bytes the decoder reads at its start, or in the first file's type byte.
+TEST(TrailingBytes, TinyDataRegionsSearchAlike) {
+    for (const std::string level : {"-1", "-4"}) {
+        for (const std::string& bytes : {std::string(), std::string("a"), text(40, 3)}) {
+            testing::ScratchDirectory dir;
+            dir.write("f", bytes);
+            ASSERT_EQ(testing::runInProcess({level, "a.zk", "f"}, dir.path()).exitCode, 0);
+            const std::string archive = readWhole(dir.path() + "a.zk");
+            for (const Tail& tail : appendedTails()) {
+                SCOPED_TRACE(level + " " + std::to_string(bytes.size()) + " bytes + " + tail.what);
+                expectEndSearchesAgree(archive + tail.bytes);
+            }
+        }
+    }
+}
+
 // At level 0 the data ends with the last file's last byte: nothing after it
 // belongs to any file, so every file is extracted, and the run still fails.
 TEST(TrailingBytes, LevelZeroFilesAreAllExtracted) {
