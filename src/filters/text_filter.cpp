@@ -49,7 +49,7 @@ void TextFilter::copyStreamFromCoder() {
     // A damaged length may claim gigabytes: the copy ends with the archive.
     for (int64_t i = 0; i < rest && !archiveEnded(); ++i) {
         keep(fetchTransformedByte());
-        showProgress(int32_t(i));
+        if (!work.quiet) showProgress(int32_t(i));
     }
     if (ownCopy == nullptr) return;
     if (std::fflush(ownCopy) != 0 || std::ferror(ownCopy)) {

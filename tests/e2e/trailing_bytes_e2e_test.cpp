@@ -268,6 +268,26 @@ TEST(TrailingBytes, TinyDataRegionsSearchAlike) {
     }
 }
 
+// The readings of the end search show no progress: a run prints the counter
+// of a long text as often with bytes after the end as without.
+TEST(TrailingBytes, TheEndSearchShowsNoProgress) {
+    testing::ScratchDirectory source;
+    source.write("notes.txt", text(60000, 7));
+    ASSERT_EQ(testing::runInProcess({"-1", "a.zk", "notes.txt"}, source.path()).exitCode, 0);
+    const std::string archive = readWhole(source.path() + "a.zk");
+    auto counters = [](const std::string& archive) {
+        testing::ScratchDirectory dir;
+        dir.write("a.zk", archive);
+        const std::string out = testing::runInProcess({"a.zk"}, dir.path()).out;
+        size_t count = 0;
+        for (size_t at = 0; (at = out.find("16384 \b", at)) != std::string::npos; ++at) ++count;
+        return count;
+    };
+    const size_t clean = counters(archive);
+    EXPECT_GT(clean, 0u);
+    EXPECT_EQ(counters(archive + "\n"), clean);
+}
+
 // At level 0 the data ends with the last file's last byte: nothing after it
 // belongs to any file, so every file is extracted, and the run still fails.
 TEST(TrailingBytes, LevelZeroFilesAreAllExtracted) {
