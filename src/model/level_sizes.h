@@ -52,6 +52,15 @@ constexpr LevelSizes kLevelSizes[10] = {
 // The row of a level 0..9.
 inline const LevelSizes& levelSizes(int level) { return kLevelSizes[level]; }
 
+// The mixer's weight sets are numbered by the selections' contexts. The tiny
+// tables keep 512 of them and fold every number into that range; elsewhere
+// the mask keeps every number as it is.
+#ifdef ZELKO_TINY_TABLES
+constexpr int32_t kWeightSetMask = 511;
+#else
+constexpr int32_t kWeightSetMask = -1;
+#endif
+
 // The order-0 refiner is keyed by the partial byte, the four others by
 // hashes that the session masks to their size.
 constexpr int32_t kOrderZeroRefinerContexts = 256;

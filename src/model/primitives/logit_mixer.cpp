@@ -13,7 +13,8 @@ LogitMixer::LogitMixer(int inputs, int weightSets, int selections, int initialWe
       selectionCapacity_(selections),
       inputs_(inputCapacity_),
       inputBase_(inputs_.data()),
-      weights_(inputCapacity_ * weightSets),
+      weights_(inputCapacity_ *
+               (kWeightSetMask < 0 ? weightSets : std::min(weightSets, kWeightSetMask + 1))),
       selectedSets_(selections),
       errors_(selections),
       outputs_(selections) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/level_sizes.h"
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/mixer_kernels.h"
 
@@ -38,7 +39,8 @@ class LogitMixer {
 
     // Selects set k, counted from the first, without moving base.
     void selectSet(int k) {
-        selectedSets_[selectedCount_] = weights_.data() + int64_t(k) * inputCapacity_;
+        selectedSets_[selectedCount_] =
+            weights_.data() + int64_t(k & kWeightSetMask) * inputCapacity_;
         ++selectedCount_;
     }
 
