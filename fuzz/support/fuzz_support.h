@@ -47,6 +47,15 @@ class TemporaryDirectory {
     std::string path_;
 };
 
+// Writes bytes to a new file of the working directory (replacing one of the
+// same name).
+inline void writeFile(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
 // A new temporary directory made the working directory while the object
 // lives; then the previous one is the working directory again.
 class ScratchDirectory {
@@ -67,10 +76,7 @@ class ScratchDirectory {
 
     // Writes bytes to a file of the directory.
     void write(const char* name, const uint8_t* data, size_t size) const {
-        FILE* f = std::fopen(name, "wb");
-        if (f == nullptr) std::abort();
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
+        writeFile(name, data, size);
     }
 
   private:
