@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -133,6 +134,12 @@ void rereadEnds(FILE* archive, const TextPart& text, const EndCandidates& candid
 // level 1, 25 ms at level 4, 60 ms at level 8).
 // Costs are processor time, which other processes' turns do not lengthen.
 constexpr std::chrono::nanoseconds kChildCost = std::chrono::milliseconds(25);
+
+#ifdef ZELKO_FUZZING
+constexpr bool kFuzzing = true;
+#else
+constexpr bool kFuzzing = false;
+#endif
 
 // The processor time the calling thread has taken.
 std::chrono::nanoseconds threadTime() {
@@ -350,6 +357,8 @@ class SharedReading : public ReadLimitListener {
                         " of its data failed with exit code %d\n",
                         archiveName_.c_str(), end, WEXITSTATUS(status));
         }
+        // A fuzzer sees only the parent: the child's fault must crash it.
+        if (kFuzzing) std::abort();
         endRunWithFailure();
     }
 
