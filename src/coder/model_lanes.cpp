@@ -2,13 +2,13 @@
 // the random draws of top-state promotions in the one order of a single
 // thread.
 //
-// The leading lane runs the match model, the main map, the run tables, the
-// gapped and the recurrence model; the following lane the word and the
-// follower model, which come after them in the one order. At every bit the
-// leading lane's draws come first, then the following lane's. A draw's
-// value depends only on its place in the sequence, and how many draws a
-// lane makes at a bit only on its states and the bit, so each lane can find
-// its draws' places from the other's per-bit counts.
+// The leading lane runs the match model, the main map, the run tables and
+// the gapped model; the following lane the recurrence, word and follower
+// models, which come after them in the one order. At every bit the leading
+// lane's draws come first, then the following lane's. A draw's value
+// depends only on its place in the sequence, and how many draws a lane
+// makes at a bit only on its states and the bit, so each lane can find its
+// draws' places from the other's per-bit counts.
 //
 // The following lane starts a bit only once the leading lane has done it:
 // it knows the leading lane's count and draws at once from a copy of the
@@ -18,6 +18,8 @@
 // once the following lane's counts for the bits before them are known. A
 // noted byte is usually read again only when its context comes back; every
 // read of one, and every claim or fill-in in its bucket, settles it first.
+// The contexts that come back every byte or two (the recurrence model's
+// short ones) run on the following lane, which never notes.
 //
 // No wait can close a cycle. Order the lanes' steps by (bit, lane), the
 // leading lane first. The following lane at bit t waits only for the
@@ -27,8 +29,11 @@
 // count at t - 1). Each wait is for a step before the waiting one; the lane
 // with the earliest unfinished step never waits on an unfinished step, so
 // it always advances, and so does every lane in turn. That needs every
-// finished bit visible before a lane waits: the following lane publishes
-// each bit, the leading lane each byte and before any wait.
+// finished bit visible to a waiter, also one that sleeps: each lane raises
+// its count every bit with a plain release store, which a spinning waiter
+// sees, and publishes it, waking a sleeper, at the end of every byte and
+// before each of its own waits. A lane that runs reaches a byte's end; one
+// that stops has published first; so a sleeper always wakes.
 #include "coder/encoding_pipeline.h"
 
 namespace zelko {
@@ -76,9 +81,9 @@ bool EncodingPipeline::settleStep(bool wait) {
         followSeen_ = followBits_.current();
         if (!reached(followSeen_, settleBit_ + 1)) {
             if (!wait) return false;
-            // The bits gathered so far go out first: the following lane
-            // may need them to get where this waits for.
-            if (leadBits_.current() != leadBit_) leadBits_.publish(leadBit_);
+            // The bits gathered so far go out first, waking the following
+            // lane if it sleeps: it may need them to get where this waits for.
+            leadBits_.publish(leadBit_);
             followSeen_ = followBits_.waitFor(settleBit_ + 1);
         }
     }
@@ -137,10 +142,8 @@ void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble)
             shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
             block.draws[0][bitIndex] = uint8_t(pending_->written() - bitStartNotes_);
             bitStartNotes_ = pending_->written();
-            ++leadBit_;
+            leadBits_.advance(++leadBit_);
         }
-        // Once a byte: the following lane reads a line the leading lane
-        // writes, and every hand-off costs both.
         leadBits_.publish(leadBit_);
     }
 }
@@ -157,7 +160,14 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
             int c = block.bytes[i];
             for (int j = 0; j < 8; ++j) {
                 int bitIndex = 8 * i + j;
-                if (!reached(leadSeen, bit + 1)) leadSeen = leadBits_.waitFor(bit + 1);
+                if (!reached(leadSeen, bit + 1)) {
+                    leadSeen = leadBits_.current();
+                    if (!reached(leadSeen, bit + 1)) {
+                        // The leading lane may sleep on this lane's count.
+                        followBits_.publish(bit);
+                        leadSeen = leadBits_.waitFor(bit + 1);
+                    }
+                }
                 skipDraws(followRandom_, block.draws[0][bitIndex]);
                 laneBits_.codedBit = (c >> (7 - j)) & 1;
                 laneBits_.advance();
@@ -173,8 +183,9 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                 }
                 shape[1] = ensemble.weightSetNumbers(laneBits_, known, shape + 2);
                 block.draws[1][bitIndex] = uint8_t(followRandom_.draws() - drawn);
-                followBits_.publish(++bit);
+                followBits_.advance(++bit);
             }
+            followBits_.publish(bit);
         }
     }
 }

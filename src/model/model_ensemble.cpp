@@ -33,8 +33,8 @@ ModelEnsemble::ModelEnsemble(const BitContext& bc, LaggedXorGenerator& random,
       matchModel_(bc) {
     if (bc.level >= 4) {
         gapped_ = std::make_unique<GappedModel>(bc, random);
-        recurrence_ = std::make_unique<RecurrenceModel>(bc, random);
         const BitContext& following = laneBits != nullptr ? *laneBits : bc;
+        recurrence_ = std::make_unique<RecurrenceModel>(following, random);
         wordLine_ = std::make_unique<WordLineModel>(following, random);
         follower_ = std::make_unique<FollowerModel>(following, random);
     }
@@ -155,8 +155,8 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
         registerOrderContexts(c1);
         if (gapped_) {
             gapped_->registerContexts();
-            recurrence_->registerContexts();
             if (wholeEnsemble) {
+                recurrence_->registerContexts();
                 wordLine_->registerContexts();
                 follower_->registerContexts();
             }
@@ -168,8 +168,8 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
         mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));
     if (gapped_) {
         gapped_->predict(mixer_);
-        recurrence_->predict(mixer_);
         if (wholeEnsemble) {
+            recurrence_->predict(mixer_);
             wordLine_->predict(mixer_);
             follower_->predict(mixer_);
         }
@@ -179,9 +179,11 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
 
 void ModelEnsemble::gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc) {
     if (bc.bitPosition == 0) {
+        recurrence_->registerContexts();
         wordLine_->registerContexts();
         follower_->registerContexts();
     }
+    recurrence_->predict(mixer);
     wordLine_->predict(mixer);
     follower_->predict(mixer);
 }

@@ -31,6 +31,11 @@ class alignas(64) HandoffCounter {
     // Makes count visible, with everything written before it.
     void publish(uint32_t count);
 
+    // publish for a spinning waiter only: a plain release store, no wake-up,
+    // cheap enough for every bit. A waiter that went to sleep sees the count
+    // at the next publish, which the writer owes before it waits or stops.
+    void advance(uint32_t count) { count_.store(count, std::memory_order_release); }
+
     // Returns once the count has reached at least target (as a distance from
     // it); the value returned is the count seen, everything written before it
     // visible.

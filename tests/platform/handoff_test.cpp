@@ -1,6 +1,7 @@
-// Hand-off counters between two threads: what is written before a publish is
-// seen after the wait, also when the waiter has gone to sleep, and counts
-// compare across the wrap; the round trip between two pinned threads.
+// Hand-off counters between two threads: what is written before a publish or
+// an advance is seen after the wait, also when the waiter has gone to sleep,
+// and counts compare across the wrap; the round trip between two pinned
+// threads.
 #include "platform/handoff.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,48 @@ TEST(HandoffCounter, ValuesWrittenBeforePublishAreSeenAfterWait) {
     // pause ends in a sleep that the publish must end.
     for (Case c : {Case{20000, 0, {}}, Case{40, 4, std::chrono::microseconds(3000)}}) {
         std::vector<uint32_t> seen = passValues(c.rounds, c.pauseEvery, c.pause);
+        ASSERT_EQ(seen.size(), size_t(c.rounds));
+        for (int i = 0; i < c.rounds; ++i) ASSERT_EQ(seen[i], uint32_t(i) * 2654435761u) << i;
+    }
+}
+
+// Passes `rounds` values through a plain array and one counter that the
+// producer advances for every value and publishes for every `publishEvery`-th
+// and the last, pausing for `pause` every `pauseEvery` rounds right after an
+// advance; returns what the consumer read.
+std::vector<uint32_t> advanceValues(int rounds, int publishEvery, int pauseEvery,
+                                    std::chrono::microseconds pause) {
+    std::vector<uint32_t> slots(rounds), seen;
+    HandoffCounter filled;
+    std::thread consumer([&] {
+        for (int i = 0; i < rounds; ++i) {
+            filled.waitFor(uint32_t(i + 1));
+            seen.push_back(slots[i]);
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        slots[i] = uint32_t(i) * 2654435761u;
+        if ((i + 1) % publishEvery == 0 || i + 1 == rounds) {
+            filled.publish(uint32_t(i + 1));
+        } else {
+            filled.advance(uint32_t(i + 1));
+        }
+        if (pauseEvery > 0 && i % pauseEvery == 0) std::this_thread::sleep_for(pause);
+    }
+    consumer.join();
+    return seen;
+}
+
+TEST(HandoffCounter, AdvancedValuesReachSpinnersAndSleepersWakeAtThePublish) {
+    struct Case {
+        int rounds, publishEvery, pauseEvery;
+        std::chrono::microseconds pause;
+    };
+    // Spinning only; then pauses after unpublished advances, long enough that
+    // the consumer sleeps waiting for a count only advanced past, which only
+    // the next publish ends.
+    for (Case c : {Case{20000, 8, 0, {}}, Case{64, 8, 3, std::chrono::microseconds(3000)}}) {
+        std::vector<uint32_t> seen = advanceValues(c.rounds, c.publishEvery, c.pauseEvery, c.pause);
         ASSERT_EQ(seen.size(), size_t(c.rounds));
         for (int i = 0; i < c.rounds; ++i) ASSERT_EQ(seen[i], uint32_t(i) * 2654435761u) << i;
     }
