@@ -89,7 +89,13 @@ std::vector<Bytes> manyInputs() {
             if (kind == 0) b.push_back(uint8_t(rng()));
             if (kind == 1)
                 for (const char* w = words[rng() % 6]; *w; ++w) b.push_back(uint8_t(*w));
-            if (kind == 2) b.insert(b.end(), rng() % 300, uint8_t(rng()));
+            if (kind == 2) {
+                // Drawn one after the other: the order of a call's arguments
+                // differs between compilers, and so would the inputs.
+                const uint8_t value = uint8_t(rng());
+                const size_t run = rng() % 300;
+                b.insert(b.end(), run, value);
+            }
         }
         b.resize(length);
         inputs.push_back(b);
