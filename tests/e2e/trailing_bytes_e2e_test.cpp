@@ -69,13 +69,6 @@ struct Stored {
     std::string bytes;
 };
 
-std::string bytesOf(FILE* file) {
-    std::string bytes;
-    std::rewind(file);
-    for (int c; (c = std::getc(file)) != EOF;) bytes += char(c);
-    return bytes;
-}
-
 // The end search the run makes of archive after its first reading, with the
 // readings parted where they differ, each going on in a child or only the
 // first so, and with every end read from the start: they must agree on the
@@ -120,7 +113,8 @@ DataEnd expectEndSearchesAgree(const std::string& archive) {
             const bool given = reread.bytes[m] != nullptr;
             EXPECT_EQ(parted.bytes[m] != nullptr, given);
             if (given && parted.bytes[m] != nullptr) {
-                EXPECT_TRUE(bytesOf(parted.bytes[m].get()) == bytesOf(reread.bytes[m].get()));
+                EXPECT_TRUE(testing::contentsOf(parted.bytes[m].get()) ==
+                            testing::contentsOf(reread.bytes[m].get()));
             }
         }
     }

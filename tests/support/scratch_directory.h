@@ -1,5 +1,6 @@
 // A fresh temporary directory per test, removed with everything in it, and
-// small helpers to put files there and to hold bytes in an open stream.
+// small helpers to put files there and to hold bytes in an open stream and
+// read them back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@ inline FILE* streamOf(const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
+}
+
+// The bytes of a stream, from its start.
+inline std::string contentsOf(FILE* file) {
+    std::rewind(file);
+    std::string bytes;
+    for (int c; (c = std::getc(file)) != EOF;) bytes += char(c);
+    return bytes;
 }
 
 // Stdout printed while running body (the loader reports there).

@@ -36,13 +36,6 @@ inline std::unique_ptr<TextObjects> builtInState(int32_t textOptions = detectorO
     return state;
 }
 
-inline std::string contentsOf(FILE* file) {
-    std::rewind(file);
-    std::string bytes;
-    for (int c; (c = std::getc(file)) != EOF;) bytes += char(c);
-    return bytes;
-}
-
 // The stream the encoder writes for text.
 inline std::string encodeText(TextObjects& state, const std::string& text,
                               const std::string& directory) {
