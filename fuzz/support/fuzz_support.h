@@ -3,7 +3,6 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,11 +67,6 @@ class ScratchDirectory {
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
     const std::string& path() const { return directory_.path(); }
-
-    // A new directory inside the working directory.
-    static void makeDirectory(const char* name) {
-        if (mkdir(name, 0700) != 0) std::abort();
-    }
 
     // Writes bytes to a file of the directory.
     void write(const char* name, const uint8_t* data, size_t size) const {
