@@ -63,6 +63,21 @@ struct ReadMember {
     bool uncertain = false;
     // The last file's, not yet under its name while the archive's end is checked.
     std::unique_ptr<ConfinedNewFile> pending;
+    // Compared with a file that exists: the words its line ended with. The
+    // last file's comparison waits for the archive's end, with the bytes the
+    // reading gave and the file to compare them with.
+    bool compared = false;
+    std::string verdict;
+    OwnedFile decoded;
+    bool decodedEndsFailing = false;
+    OwnedFile existing;
+};
+
+// A file whose line is printed again, as the end taken reads it: a file made
+// from the archive, or one compared, with its new verdict.
+struct ChangedLine {
+    ReadMember* member;
+    std::optional<CompareVerdict> verdict;
 };
 
 // The line's last word for a file made from the archive.
@@ -322,8 +337,16 @@ class ArchiveRun {
         member.name = name;
         member.size = size;
         if (existing != nullptr) {
-            if (!compareFile(*filter, existing, size)) outcome_.anyFileFailed = true;
-            std::fclose(existing);
+            member.compared = true;
+            // Like the last file extracted, the last file compared waits for
+            // the archive's end, which bytes after it can move.
+            if (last && level_ > 0) {
+                holdComparison(*filter, member, existing);
+            } else {
+                CompareVerdict verdict = compareFile(*filter, existing, size);
+                endComparedLine(member, verdict);
+                std::fclose(existing);
+            }
         } else {
             // The last file of a coded archive is decoded up to the archive's
             // end, so it takes its name only once that end is known.
@@ -339,6 +362,33 @@ class ArchiveRun {
         if (coder_.pastArchiveEnd()) {
             if (!last || level_ == 0 || !settleEnd(EndSearch::PaddingOrLastByte)) failIncomplete();
         }
+    }
+
+    // Keeps the bytes the reading gives the last file, to compare once the
+    // archive's end is known; where they find no room it is compared at once.
+    void holdComparison(Filter& filter, ReadMember& member, FILE* existing) {
+        OwnedFile copy(openTemporaryFile());
+        if (copy == nullptr) {
+            endComparedLine(member, compareFile(filter, existing, member.size));
+            std::fclose(existing);
+            return;
+        }
+        member.existing.reset(existing);
+        if (!copyFileBytes(filter, copy.get(), member.size, member.decodedEndsFailing)) {
+            reportNoTemporaryFile(member.name, errno);
+            std::printf("not compared\n");
+            outcome_.anyFileFailed = true;
+            return;
+        }
+        member.restored = !filter.givesNoMore();
+        member.decoded = std::move(copy);
+        heldLine_ = true;
+    }
+
+    void endComparedLine(ReadMember& member, const CompareVerdict& verdict) {
+        std::fputs(verdict.text.c_str(), stdout);
+        member.verdict = verdict.text;
+        if (!verdict.same) outcome_.anyFileFailed = true;
     }
 
     // Extracts one file under its stored name inside the extraction
@@ -393,6 +443,13 @@ class ArchiveRun {
     void finishHeldLine() {
         if (!std::exchange(heldLine_, false)) return;
         ReadMember& member = members_.back();
+        if (member.compared) {
+            endComparedLine(member, compareWithCopy(member.decoded.get(), member.decodedEndsFailing,
+                                                    member.existing.get(), member.size));
+            member.decoded.reset();
+            member.existing.reset();
+            return;
+        }
         if (member.restored && !member.pending->commit()) {
             reportSystemError(member.name);
             member.restored = false;
@@ -438,7 +495,7 @@ class ArchiveRun {
         std::vector<bool> wanted;
         for (const ReadMember& member : members_) {
             text.members.push_back({member.size, member.name});
-            wanted.push_back(member.created);
+            wanted.push_back(member.created || member.compared);
         }
         firstReading_.consumed = coder_.bytesConsumed();
         // The readings each take a session of their own; this one goes first
@@ -448,11 +505,17 @@ class ArchiveRun {
         std::optional<DataEnd> searched = searchDataEnd(archive_, name_, text, archiveSize_,
                                                         firstReading_, search, wanted, bytesAfter);
         if (!searched) return false;
-        const DataEnd& found = *searched;
+        DataEnd& found = *searched;
         endFound_ = true;
-        std::vector<const ReadMember*> changed;
+        std::vector<ChangedLine> changed;
         for (size_t m = found.firstAffected; m < members_.size(); ++m) {
             ReadMember& member = members_[m];
+            if (member.compared) {
+                if (found.end >= 0) recompare(member, std::move(found.bytes[m]), changed);
+                member.uncertain = found.end < 0 || found.uncertain[m];
+                if (member.uncertain) outcome_.anyFileFailed = true;
+                continue;
+            }
             if (!member.created) continue;
             bool agree = true;
             if (found.end >= 0) {
@@ -468,18 +531,42 @@ class ArchiveRun {
             member.uncertain = member.restored && (found.end < 0 || found.uncertain[m]);
             if (!member.restored || member.uncertain) outcome_.anyFileFailed = true;
             if ((!agree || member.uncertain) && member.pending == nullptr)
-                changed.push_back(&member);
+                changed.push_back({&member, std::nullopt});
         }
         finishHeldLine();
-        for (const ReadMember* member : changed) {
-            std::printf("%d\t%s: ", member->size, member->name.c_str());
-            printMadeOutcome(*member);
+        for (const ChangedLine& line : changed) {
+            std::printf("%d\t%s: ", line.member->size, line.member->name.c_str());
+            if (line.verdict) {
+                endComparedLine(*line.member, *line.verdict);
+            } else {
+                printMadeOutcome(*line.member);
+            }
         }
         for (const ReadMember& member : members_) {
             if (member.uncertain) reportUncertainEnd(member.name, name_);
         }
         reportBytesAfterEnd(bytesAfter);
         return true;
+    }
+
+    // A compared file the end taken reads otherwise: the last file's held
+    // comparison takes the new bytes; an earlier one, whose line is printed,
+    // is compared again and gets a new line when the verdict changes.
+    void recompare(ReadMember& member, OwnedFile bytes, std::vector<ChangedLine>& changed) {
+        if (bytes == nullptr) return;
+        if (member.decoded != nullptr) {
+            member.decoded = std::move(bytes);
+            member.decodedEndsFailing = false;
+            return;
+        }
+        OwnedFile existing(openRegularFile(member.name));
+        if (existing == nullptr) {
+            reportSystemError(member.name);
+            outcome_.anyFileFailed = true;
+            return;
+        }
+        CompareVerdict verdict = compareWithCopy(bytes.get(), false, existing.get(), member.size);
+        if (verdict.text != member.verdict) changed.push_back({&member, std::move(verdict)});
     }
 
     // Bytes after the end are not part of the archive: a run that meets them

@@ -130,26 +130,100 @@ UnpackOutcome unpackFile(Filter& filter, FILE* target, int32_t length) {
     return outcome;
 }
 
-bool compareFile(Filter& filter, FILE* existing, int32_t length) {
+namespace {
+
+// The bytes a file is compared with: next gives each in turn, 0..255 or -1;
+// noMore tells when there are none left for the file.
+class ComparedBytes {
+  public:
+    virtual bool noMore() = 0;
+    virtual int next() = 0;
+
+  protected:
+    ~ComparedBytes() = default;
+};
+
+class FilterBytes final : public ComparedBytes {
+  public:
+    explicit FilterBytes(Filter& filter) : filter_(filter) {}
+    bool noMore() override { return filter_.givesNoMore(); }
+    int next() override { return filter_.decode(); }
+
+  private:
+    Filter& filter_;
+};
+
+// A copy of what a filter gave, where a last -1 stands as the copy's end.
+class CopiedBytes final : public ComparedBytes {
+  public:
+    CopiedBytes(FILE* bytes, bool endsFailing) : bytes_(bytes), failing_(endsFailing) {}
+    bool noMore() override {
+        int c = std::getc(bytes_);
+        if (c == EOF) return !failing_;
+        std::ungetc(c, bytes_);
+        return false;
+    }
+    int next() override {
+        int c = readByte(bytes_);
+        if (c < 0) failing_ = false;
+        return c;
+    }
+
+  private:
+    FILE* bytes_;
+    bool failing_;
+};
+
+CompareVerdict compare(ComparedBytes& stored, FILE* existing, int32_t length, bool progress) {
+    char text[96];
     bool differs = false;
     for (int32_t i = 0; i < length; ++i) {
-        showProgress(i);
+        if (progress) showProgress(i);
         int a = differs ? -1 : readByte(existing);
-        if (filter.givesNoMore()) {
+        if (stored.noMore()) {
             // The archive has nothing more for this file: as at level 0, -1.
-            if (!differs) std::printf("differ at %d: file=%d archive=-1\n", i, a);
-            return false;
+            if (differs) return {false, text};
+            std::snprintf(text, sizeof text, "differ at %d: file=%d archive=-1\n", i, a);
+            return {false, text};
         }
-        int b = filter.decode();
+        int b = stored.next();
         if (a != b && !differs) {
-            std::printf("differ at %d: file=%d archive=%d\n", i, a, b);
+            std::snprintf(text, sizeof text, "differ at %d: file=%d archive=%d\n", i, a, b);
             differs = true;
         }
     }
-    if (differs) return false;
+    if (differs) return {false, text};
     bool identical = readByte(existing) == EOF;
-    std::printf(identical ? "identical  \n" : "file is longer\n");
-    return identical;
+    return {identical, identical ? "identical  \n" : "file is longer\n"};
+}
+
+}  // namespace
+
+CompareVerdict compareFile(Filter& filter, FILE* existing, int32_t length) {
+    FilterBytes stored(filter);
+    return compare(stored, existing, length, true);
+}
+
+CompareVerdict compareWithCopy(FILE* bytes, bool endsFailing, FILE* existing, int32_t length) {
+    std::rewind(bytes);
+    CopiedBytes stored(bytes, endsFailing);
+    return compare(stored, existing, length, false);
+}
+
+bool copyFileBytes(Filter& filter, FILE* target, int32_t length, bool& endsFailing) {
+    endsFailing = false;
+    // As compareFile reads the filter, so that the copy compares alike.
+    for (int32_t i = 0; i < length; ++i) {
+        showProgress(i);
+        if (filter.givesNoMore()) break;
+        int c = filter.decode();
+        if (c < 0) {
+            endsFailing = true;
+        } else {
+            writeByte(c, target);
+        }
+    }
+    return std::fflush(target) == 0 && !std::ferror(target);
 }
 
 void skipFile(Filter& filter, int32_t length, bool quiet) {

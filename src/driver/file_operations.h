@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "filters/filter.h"
 
@@ -35,8 +36,21 @@ UnpackOutcome restoreFile(Filter& filter, FILE* target, int32_t length, bool qui
 // The word that ends a file's line for an outcome: "extracted", "not
 // restored", or nothing for a failed write (reported with its reason).
 void printUnpackOutcome(UnpackOutcome outcome);
-// True when the existing file holds exactly the stored bytes.
-bool compareFile(Filter& filter, FILE* existing, int32_t length);
+// A comparison's outcome: whether the existing file holds exactly the
+// stored bytes, and the words that end the file's line.
+struct CompareVerdict {
+    bool same = false;
+    std::string text;
+};
+// Compares the existing file with the stored bytes, showing the progress.
+CompareVerdict compareFile(Filter& filter, FILE* existing, int32_t length);
+// compareFile against a copy of the bytes the filter gave (see
+// copyFileBytes), printing nothing.
+CompareVerdict compareWithCopy(FILE* bytes, bool endsFailing, FILE* existing, int32_t length);
+// Decodes the file's bytes into target as compareFile reads them, showing
+// the progress; endsFailing tells that the filter's last answer was -1.
+// False when a write fails.
+bool copyFileBytes(Filter& filter, FILE* target, int32_t length, bool& endsFailing);
 // Reads past the file; quiet prints neither progress nor "skipped".
 void skipFile(Filter& filter, int32_t length, bool quiet = false);
 

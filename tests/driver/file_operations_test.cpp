@@ -209,9 +209,7 @@ TEST_F(LevelZeroRegion, CompareFileReportsTheFirstDifferenceAndStaysInStep) {
         fseeko(archive_, 0, SEEK_SET);
         DefaultFilter filter(&coder_);
         FILE* existing = fileHolding(c.existing);
-        CaptureStdout();
-        compareFile(filter, existing, 3);
-        EXPECT_EQ(GetCapturedStdout(), c.message) << c.existing;
+        EXPECT_EQ(compareFile(filter, existing, 3).text, c.message) << c.existing;
         EXPECT_EQ(filter.fetchCount, 3) << c.existing;
         EXPECT_EQ(coder_.getByte(), 'Z') << c.existing;
         std::fclose(existing);
@@ -227,9 +225,7 @@ TEST_F(LevelZeroRegion, EmptyFiles) {
     for (const Case& c : std::vector<Case>{{"", "identical  \n"}, {"x", "file is longer\n"}}) {
         DefaultFilter filter(&coder_);
         FILE* existing = fileHolding(c.existing);
-        CaptureStdout();
-        compareFile(filter, existing, 0);
-        EXPECT_EQ(GetCapturedStdout(), c.message);
+        EXPECT_EQ(compareFile(filter, existing, 0).text, c.message);
         std::fclose(existing);
     }
     DefaultFilter filter(&coder_);
@@ -296,7 +292,20 @@ TEST_F(LevelZeroRegion, ReadingEndsWhereTheFormFails) {
         if (c.operation == Restore) {
             EXPECT_EQ(restoreFile(filter, file, kListed, true), UnpackOutcome::NotRestored);
         } else if (c.operation == Compare) {
-            EXPECT_FALSE(compareFile(filter, file, kListed));
+            CompareVerdict verdict = compareFile(filter, file, kListed);
+            EXPECT_FALSE(verdict.same);
+            std::fputs(verdict.text.c_str(), stdout);
+            // A copy of what the filter gives compares alike.
+            fseeko(archive_, 0, SEEK_SET);
+            FailingFilter again(&coder_);
+            FILE* copy = std::tmpfile();
+            bool endsFailing = false;
+            EXPECT_TRUE(copyFileBytes(again, copy, kListed, endsFailing));
+            EXPECT_EQ(contentOf(copy), "ab");
+            EXPECT_TRUE(endsFailing);
+            std::rewind(file);
+            EXPECT_EQ(compareWithCopy(copy, endsFailing, file, kListed).text, verdict.text);
+            std::fclose(copy);
         } else {
             skipFile(filter, kListed, true);
         }

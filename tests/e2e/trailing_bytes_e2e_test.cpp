@@ -359,6 +359,69 @@ TEST(TrailingBytes, ReadCommandsSayTheBytesAfterTheEnd) {
     }
 }
 
+// The words that end a compared file's line, from the last line of the
+// file in out; messages of the reading may stand before them.
+std::string comparedVerdict(const std::string& out, const Stored& f) {
+    const size_t at = out.rfind(std::to_string(f.bytes.size()) + "\t" + f.name + ": ");
+    if (at == std::string::npos) return "no line";
+    const size_t word =
+        std::min({out.find("identical", at), out.find("differ", at), out.find("file is", at)});
+    if (word == std::string::npos) return "no verdict";
+    return out.substr(word, out.find('\n', word) - word);
+}
+
+// Comparing meets the bytes after the end as extracting does: every file is
+// compared with what the end taken gives, the last one too, so a file as
+// stored is identical and one whose last byte was changed differs there.
+TEST(TrailingBytes, ComparingUsesTheEndTaken) {
+    const Stored intro{"intro.txt", text(6000, 1)};
+    struct Set {
+        std::vector<Stored> files;
+        bool earlierAffected;  // the ends tried lie in the first file's reading
+    };
+    const std::vector<Set> sets = {
+        {{intro, {"notes.txt", text(3000, 10)}}, false},
+        {{intro, {"data.bin", noise(2000, 3)}}, false},
+        {{intro, {"one.bin", "x"}}, true},
+    };
+    for (const Set& set : sets) {
+        const std::vector<Stored>& files = set.files;
+        TempDir source;
+        std::vector<std::string> arguments = {"-1", "a.zk"};
+        for (const Stored& f : files) {
+            source.write(f.name, f.bytes);
+            arguments.push_back(f.name);
+        }
+        ASSERT_EQ(runZelko(arguments, {source.path()}).exitCode, 0);
+        const std::string archive = source.read("a.zk");
+        for (const Tail& tail : appendedTails()) {
+            SCOPED_TRACE(files.back().name + " + " + tail.what);
+            if (set.earlierAffected)
+                EXPECT_EQ(expectEndSearchesAgree(archive + tail.bytes).firstAffected, 0u);
+            TempDir dir;
+            dir.write("a.zk", archive + tail.bytes);
+            for (const Stored& f : files) dir.write(f.name, f.bytes);
+            const std::string said =
+                "Archive a.zk has " + std::to_string(tail.bytes.size()) + " bytes after its end\n";
+            const RunResult same = runZelko({"a.zk"}, {dir.path()});
+            EXPECT_EQ(same.exitCode, 1);
+            EXPECT_EQ(same.err.substr(same.err.size() - std::min(same.err.size(), said.size())),
+                      said);
+            for (const Stored& f : files) EXPECT_EQ(comparedVerdict(same.out, f), "identical  ");
+            const Stored& last = files.back();
+            std::string changed = last.bytes;
+            changed.back() = char(changed.back() ^ 1);
+            dir.write(last.name, changed);
+            const RunResult differs = runZelko({"a.zk"}, {dir.path()});
+            EXPECT_EQ(differs.exitCode, 1);
+            EXPECT_EQ(comparedVerdict(differs.out, last),
+                      "differ at " + std::to_string(last.bytes.size() - 1) +
+                          ": file=" + std::to_string(uint8_t(changed.back())) +
+                          " archive=" + std::to_string(uint8_t(last.bytes.back())));
+        }
+    }
+}
+
 // Where two ends both read as a complete archive and give the last file
 // otherwise, neither is called extracted: every command keeps or gives the
 // likelier reading, says the file may be wrong at its end and exits 1. A
