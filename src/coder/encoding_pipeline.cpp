@@ -10,6 +10,7 @@ EncodingPipeline::EncodingPipeline(ArithmeticCoder& coder, CodingSession& sessio
       session_(session),
       mixingThread_(threads >= 3),
       lanes_(threads >= 4 && session.level() >= 4),
+      formingThread_(lanes_ && threads >= 5),
       inputCapacity_((ModelEnsemble::mixerInputs(session.level()) + 7) & ~7) {}
 
 // Every table is allocated here, on the coding thread, in the one-thread
@@ -27,26 +28,32 @@ void EncodingPipeline::start() {
         ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
         ModelEnsemble::kSelections, ModelEnsemble::kInitialWeight);
     finalLayer_ = std::make_unique<LogitMixer>(ModelEnsemble::kSelections, 1, 1, 32767);
-    // Forming the maps' inputs moves with the first layer, off the model
-    // thread; the following model lane has the time to form its own.
-    auto defer = [this](HashedHistoryMap& map) {
-        map.deferInputs(&deferredSink_, int(formTables_.size()));
-        formTables_.push_back(std::make_unique<HistoryProbabilityTable[]>(map.contextCount()));
-        deferredStride_ += 4 + 3 * map.contextCount();
+    // Forming the maps' inputs moves off the model thread, with the first
+    // layer; the following model lane's, to the coding thread or one of
+    // their own.
+    auto deferTo = [this](DeferredInputs& sink, int32_t& stride) {
+        return [this, &sink, &stride](HashedHistoryMap& map) {
+            map.deferInputs(&sink, int(formTables_.size()));
+            formTables_.push_back(std::make_unique<HistoryProbabilityTable[]>(map.contextCount()));
+            stride += 4 + 3 * map.contextCount();
+        };
     };
     if (lanes_) {
-        ensemble.forEachLeadingMap(defer);
+        ensemble.forEachLeadingMap(deferTo(deferredSink_, deferredStride_));
+        ensemble.forEachFollowingMap(deferTo(followSink_, followStride_));
     } else {
-        ensemble.forEachMap(defer);
+        ensemble.forEachMap(deferTo(deferredSink_, deferredStride_));
     }
     for (Block& block : blocks_) {
         block.shape.create(8 * kBlockBytes * kShape);
         block.inputs.create(8 * kBlockBytes * inputCapacity_);
         block.mixed.create(8 * kBlockBytes * kMixed);
         block.deferred.create(8 * kBlockBytes * deferredStride_);
+        block.followDeferred.create(8 * kBlockBytes * followStride_);
     }
     if (lanes_) {
         startLanes(ensemble);
+        if (formingThread_) formThread_ = std::thread([this] { runForming(); });
     } else {
         modelThread_ = std::thread([this, &ensemble] { runModels(ensemble); });
     }
@@ -62,6 +69,13 @@ EncodingPipeline::~EncodingPipeline() {
     submitted_.publish(++submittedCount_);
     modelThread_.join();
     if (followThread_.joinable()) followThread_.join();
+    // Every block before the stop is gathered now; formed, they let the
+    // mixing thread reach the stop.
+    if (formThread_.joinable()) {
+        formThread_.join();
+    } else if (lanes_) {
+        formGathered(false);
+    }
     if (mixThread_.joinable()) mixThread_.join();
 }
 
@@ -79,6 +93,7 @@ void EncodingPipeline::drain() {
 
 void EncodingPipeline::submitBlock() {
     submitted_.publish(++submittedCount_);
+    if (lanes_ && !formingThread_) formGathered(false);
     // The next block's slot is free once the block that held it is coded,
     // and the block after it too, whose first bit trains on its last inputs.
     if (submittedCount_ - codedCount_ == kBlocks - 1) codeOldestBlock();
@@ -87,7 +102,22 @@ void EncodingPipeline::submitBlock() {
 
 void EncodingPipeline::codeOldestBlock() {
     Block& block = blocks_[codedCount_ % kBlocks];
-    if (mixingThread_) {
+    if (lanes_ && !formingThread_) {
+        formGathered(true);
+        // While the oldest block is mixed, the blocks gathered meanwhile are
+        // formed, so that the mixing thread finds them ready.
+        int spins = 0;
+        while (!reached(mixed_.current(), codedCount_ + 1)) {
+            if (formedCount_ != submittedCount_ && reached(gathered_.current(), formedCount_ + 1)) {
+                formGathered(false);
+                spins = 0;
+            } else if (++spins < HandoffCounter::kSpinSteps) {
+                relaxProcessor();
+            } else {
+                mixed_.waitFor(codedCount_ + 1);
+            }
+        }
+    } else if (mixingThread_) {
         mixed_.waitFor(codedCount_ + 1);
     } else {
         gathered_.waitFor(codedCount_ + 1);
@@ -121,15 +151,43 @@ void EncodingPipeline::codeBit(const int32_t* mixed, int bit) {
     probability_ = refineProbability(*refiners_, pr, cx);
 }
 
-// The maps' inputs of one bit, formed from their records: after bit y, with
-// the partial byte c0 at bit position b.
-void EncodingPipeline::formInputs(const Block& block, int bitIndex, int16_t* inputs, int c0, int b,
-                                  int y) {
-    const uint8_t* record = block.deferred.data() + bitIndex * deferredStride_;
-    const uint8_t* end = record + block.shape[bitIndex * kShape + 2 + ModelEnsemble::kSelections];
+// The maps' inputs of one bit, formed from their records up to end: after
+// bit y, with the partial byte c0 at bit position b.
+void EncodingPipeline::formInputs(const uint8_t* record, const uint8_t* end, int16_t* inputs,
+                                  int c0, int b, int y) {
     while (record != end)
         record =
             HashedHistoryMap::formInputs(inputs, record, formTables_[record[2]].get(), c0, b, y);
+}
+
+void EncodingPipeline::formFollowingBlock(Block& block) {
+    forEachBit(block, [&](int bitIndex, int c0, int b, int y) {
+        const uint8_t* record = block.followDeferred.data() + bitIndex * followStride_;
+        formInputs(record, record + block.shape[bitIndex * kShape + kFollowRecordsAt],
+                   block.inputs.data() + bitIndex * inputCapacity_, c0, b, y);
+    });
+}
+
+void EncodingPipeline::formGathered(bool wait) {
+    while (formedCount_ != submittedCount_) {
+        if (!reached(gathered_.current(), formedCount_ + 1)) {
+            if (!wait || formedCount_ != codedCount_) return;
+            gathered_.waitFor(formedCount_ + 1);
+        }
+        Block& block = blocks_[formedCount_ % kBlocks];
+        if (!block.stop) formFollowingBlock(block);
+        formed_.publish(++formedCount_);
+    }
+}
+
+void EncodingPipeline::runForming() {
+    for (uint32_t n = 0;; ++n) {
+        gathered_.waitFor(n + 1);
+        Block& block = blocks_[n % kBlocks];
+        if (!block.stop) formFollowingBlock(block);
+        formed_.publish(n + 1);
+        if (block.stop) return;
+    }
 }
 
 // The first layer of every bit of the block: trained on the bit, then the
@@ -137,31 +195,24 @@ void EncodingPipeline::formInputs(const Block& block, int bitIndex, int16_t* inp
 // sets. Training reads the inputs of the bit before, in their block still.
 void EncodingPipeline::mixBlock(Block& block) {
     LogitMixer& mixer = *firstLayer_;
-    for (int i = 0; i < block.byteCount; ++i) {
-        int c = block.bytes[i];
-        for (int j = 0; j < 8; ++j) {
-            int bitIndex = 8 * i + j;
-            int y = (c >> (7 - j)) & 1;
-            mixer.trainWeights(y);
-            const int32_t* shape = block.shape.data() + bitIndex * kShape;
-            int16_t* inputs = block.inputs.data() + bitIndex * inputCapacity_;
-            // The partial byte and bit position the models saw after the bit.
-            int b = (j + 1) & 7;
-            int c0 = b == 0 ? 1 : (c | 256) >> (8 - b);
-            formInputs(block, bitIndex, inputs, c0, b, y);
-            mixer.useInputs(inputs, shape[0]);
-            for (int k = 0; k < shape[1]; ++k) mixer.selectSet(shape[2 + k]);
-            mixer.mixFirstLayer();
-            int32_t* mixed = block.mixed.data() + bitIndex * kMixed;
-            mixed[0] = shape[1];
-            for (int k = 0; k < shape[1]; ++k) mixed[1 + k] = mixer.outputs()[k];
-        }
-    }
+    forEachBit(block, [&](int bitIndex, int c0, int b, int y) {
+        mixer.trainWeights(y);
+        const int32_t* shape = block.shape.data() + bitIndex * kShape;
+        int16_t* inputs = block.inputs.data() + bitIndex * inputCapacity_;
+        const uint8_t* record = block.deferred.data() + bitIndex * deferredStride_;
+        formInputs(record, record + shape[kRecordsAt], inputs, c0, b, y);
+        mixer.useInputs(inputs, shape[0]);
+        for (int k = 0; k < shape[1]; ++k) mixer.selectSet(shape[2 + k]);
+        mixer.mixFirstLayer();
+        int32_t* mixed = block.mixed.data() + bitIndex * kMixed;
+        mixed[0] = shape[1];
+        for (int k = 0; k < shape[1]; ++k) mixed[1 + k] = mixer.outputs()[k];
+    });
 }
 
 void EncodingPipeline::runMixing() {
     for (uint32_t n = 0;; ++n) {
-        gathered_.waitFor(n + 1);
+        mixable().waitFor(n + 1);
         Block& block = blocks_[n % kBlocks];
         if (block.stop) return;
         mixBlock(block);
@@ -205,7 +256,7 @@ void EncodingPipeline::gatherBlock(Block& block, ModelEnsemble& ensemble) {
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
             shape[1] = ensemble.weightSetNumbers(session_.context(), known, shape + 2);
-            shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
+            shape[kRecordsAt] = int32_t(deferredSink_.next - records);
         }
     }
 }

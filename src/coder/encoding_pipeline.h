@@ -6,8 +6,9 @@
 // own outputs and the bits, run per block on a thread of their own or on the
 // coding thread; the coding thread runs the final layer, the refiners and
 // the coder. From four threads at level 4 and above the models themselves
-// run on two lanes (see model_lanes.cpp). The bytes coded are those of one
-// thread.
+// run on two lanes (see model_lanes.cpp), and the following lane's maps
+// leave records too, formed on the coding thread or, from five threads, on
+// a thread of their own. The bytes coded are those of one thread.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,12 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
   public:
     // Bytes per block, and blocks in flight between the threads.
     static constexpr int kBlockBytes = 128;
-    static constexpr int kBlocks = 4;
+    static constexpr int kBlocks = 8;
 
     // For a coder that is about to encode the first bit of session, fresh,
-    // at level 1..9; threads is 2, or 3 and more for a mixing thread, and 4
-    // and more for two model lanes from level 4. The threads start at the
+    // at level 1..9; threads is 2, or 3 and more for a mixing thread, 4 and
+    // more for two model lanes from level 4, and 5 and more for a thread
+    // that forms the following lane's inputs. The threads start at the
     // first byte; the session owns the pipeline.
     EncodingPipeline(ArithmeticCoder& coder, CodingSession& session, int threads);
     ~EncodingPipeline() override;
@@ -52,13 +54,19 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
         uint8_t bytes[kBlockBytes];
         AlignedArray<int32_t> shape;  // per bit: input count, set count, 7 sets
         AlignedArray<int16_t, 16> inputs;
-        AlignedArray<int32_t> mixed;     // per bit: output count, 7 outputs
-        AlignedArray<uint8_t> deferred;  // per bit: the maps' records
-        // Model lanes: per bit, the draws of the leading and the following lane.
-        uint8_t draws[2][8 * kBlockBytes];
+        AlignedArray<int32_t> mixed;           // per bit: output count, 7 outputs
+        AlignedArray<uint8_t> deferred;        // per bit: the maps' records
+        AlignedArray<uint8_t> followDeferred;  // per bit: the following lane's
     };
-    // Per bit: input count, set count, the sets, the maps' record bytes.
-    static constexpr int kShape = 3 + ModelEnsemble::kSelections;
+    // Per bit: input count, set count, the sets, the maps' record bytes; for
+    // model lanes the following lane's maps' record bytes and the draws of
+    // the leading and of the following lane. What one lane leaves the other
+    // shares lines with what it reads anyway.
+    static constexpr int kShape = 6 + ModelEnsemble::kSelections;
+    static constexpr int kRecordsAt = 2 + ModelEnsemble::kSelections;
+    static constexpr int kFollowRecordsAt = 3 + ModelEnsemble::kSelections;
+    static constexpr int kLeadDrawsAt = 4 + ModelEnsemble::kSelections;
+    static constexpr int kFollowDrawsAt = 5 + ModelEnsemble::kSelections;
     static constexpr int kMixed = 1 + ModelEnsemble::kSelections;
 
     void start();
@@ -69,7 +77,30 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     void gatherBlock(Block& block, ModelEnsemble& ensemble);
     void runMixing();
     void mixBlock(Block& block);
-    void formInputs(const Block& block, int bitIndex, int16_t* inputs, int c0, int b, int y);
+    void formInputs(const uint8_t* record, const uint8_t* end, int16_t* inputs, int c0, int b,
+                    int y);
+    // The following lane's maps' inputs of a whole block; from the blocks
+    // gathered so far, those not formed yet (with wait, the oldest block not
+    // coded at least); on a thread of their own.
+    void formFollowingBlock(Block& block);
+    // Calls f(bitIndex, c0, b, y) for every bit of block: the bit y, and the
+    // partial byte c0 and bit position b the models saw after it.
+    template <class F>
+    static void forEachBit(const Block& block, F f) {
+        for (int i = 0; i < block.byteCount; ++i) {
+            int c = block.bytes[i];
+            for (int j = 0; j < 8; ++j) {
+                int b = (j + 1) & 7;
+                f(8 * i + j, b == 0 ? 1 : (c | 256) >> (8 - b), b, (c >> (7 - j)) & 1);
+            }
+        }
+    }
+    void formGathered(bool wait);
+    void runForming();
+    // What the mixing thread waits for: blocks gathered, or also formed.
+    HandoffCounter& mixable() { return lanes_ ? formed_ : gathered_; }
+    // A counter seen as at least target, counts compared as a distance.
+    static bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
     void submitBlock();
     void codeOldestBlock();
     void codeBit(const int32_t* mixed, int bit);
@@ -88,13 +119,17 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     CodingSession& session_;
     bool mixingThread_;
     bool lanes_;
+    bool formingThread_;
     int32_t inputCapacity_;
     int32_t deferredStride_ = 0;
+    int32_t followStride_ = 0;
     Block blocks_[kBlocks];
-    // Blocks handed to the model thread, blocks it has gathered, and blocks
-    // the mixing thread has mixed.
+    // Blocks handed to the model thread, blocks it has gathered, blocks whose
+    // following lane's inputs are formed (model lanes), and blocks the mixing
+    // thread has mixed.
     HandoffCounter submitted_;
     HandoffCounter gathered_;
+    HandoffCounter formed_;
     HandoffCounter mixed_;
 
     // The coding thread's side: its copies of the counts, final layer, the
@@ -102,6 +137,7 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     // probability of the next bit.
     alignas(64) uint32_t submittedCount_ = 0;
     uint32_t codedCount_ = 0;
+    uint32_t formedCount_ = 0;  // where the coding thread forms
     std::unique_ptr<LogitMixer> finalLayer_;
     PredictorRefiners* refiners_ = nullptr;
     RefinerContext context_{0, 1, 0, 0};
@@ -127,9 +163,14 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     uint32_t settleBit_ = 0;
     uint32_t settledInBit_ = 0;
     uint32_t followSeen_ = 0;
+    // Per bit of each block, the leading lane's draws, for settling: the
+    // copy in the shape is on lines the following lane writes.
+    uint8_t leadDraws_[kBlocks][8 * kBlockBytes];
 
-    // The following lane's bit context, gathering mixer and random source.
+    // The following lane's bit context, where its maps' records go, its
+    // gathering mixer and random source.
     alignas(64) BitContext laneBits_;
+    DeferredInputs followSink_;
     std::unique_ptr<LogitMixer> followMixer_;
     LaggedXorGenerator followRandom_;
 
@@ -140,6 +181,7 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     std::thread modelThread_;
     std::thread mixThread_;
     std::thread followThread_;
+    std::thread formThread_;
 };
 
 }  // namespace zelko

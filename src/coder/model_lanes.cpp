@@ -3,8 +3,11 @@
 // thread.
 //
 // The leading lane runs the match model, the main map, the run tables and
-// the gapped model; the following lane the recurrence, word and follower
-// models, which come after them in the one order. At every bit the leading
+// the gapped model's pair map; the following lane the gapped model's
+// single-byte map and the recurrence, word and follower models, which come
+// after them in the one order. Neither forms its maps' inputs: both leave
+// records (the leading lane's formed with the first layer, the following
+// lane's on the coding thread or a thread of their own). At every bit the leading
 // lane's draws come first, then the following lane's. A draw's value
 // depends only on its place in the sequence, and how many draws a lane
 // makes at a bit only on its states and the bit, so each lane can find its
@@ -18,8 +21,9 @@
 // once the following lane's counts for the bits before them are known. A
 // noted byte is usually read again only when its context comes back; every
 // read of one, and every claim or fill-in in its bucket, settles it first.
-// The contexts that come back every byte or two (the recurrence model's
-// short ones) run on the following lane, which never notes.
+// The contexts that come back every byte or two (the single bytes, the
+// recurrence model's short ones) run on the following lane, which never
+// notes.
 //
 // No wait can close a cycle. Order the lanes' steps by (bit, lane), the
 // leading lane first. The following lane at bit t waits only for the
@@ -34,17 +38,31 @@
 // sees, and publishes it, waking a sleeper, at the end of every byte and
 // before each of its own waits. A lane that runs reaches a byte's end; one
 // that stops has published first; so a sleeper always wakes.
+#include <algorithm>
+
 #include "coder/encoding_pipeline.h"
 
 namespace zelko {
 
 namespace {
 
-// A counter seen as at least target, counts compared as a distance.
-bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
-
 void skipDraws(LaggedXorGenerator& random, int count) {
     for (int k = 0; k < count; ++k) random.next();
+}
+
+// Starts loading the lines of the per-bit shapes from bit `from` up to the
+// `done` bits after it that the other lane has finished (within the block's
+// bits), so that they arrive together rather than one miss after another.
+// Only timing depends on it; the plain build leaves it out.
+void prefetchShapes(const int32_t* shapes, int from, uint32_t done, int bits, int shapeSize) {
+#ifndef ZELKO_PLAIN
+    int to = int(std::min<uint32_t>(uint32_t(bits - from), done)) + from;
+    const char* end = reinterpret_cast<const char*>(shapes + to * shapeSize);
+    for (const char* p = reinterpret_cast<const char*>(shapes + from * shapeSize); p < end; p += 64)
+        __builtin_prefetch(p);
+#else
+    (void)shapes, (void)from, (void)done, (void)bits, (void)shapeSize;
+#endif
 }
 
 }  // namespace
@@ -54,8 +72,6 @@ void EncodingPipeline::startLanes(ModelEnsemble& ensemble) {
                                                 ModelEnsemble::kSelections, 0);
     pending_ = std::make_unique<PendingDraws>(static_cast<PendingDraws::Settler&>(*this));
     ensemble.forEachLeadingMap([&](HashedHistoryMap& map) { map.notePromotions(pending_.get()); });
-    // The following lane's maps form their own inputs (start() leaves them
-    // undeferred): the mixing thread has less time to spare than it.
     ensemble.forEachFollowingMap([&](HashedHistoryMap& map) { map.drawFrom(followRandom_); });
     modelThread_ = std::thread([this, &ensemble] { runLeadingLane(ensemble); });
     followThread_ = std::thread([this, &ensemble] { runFollowingLane(ensemble); });
@@ -72,7 +88,7 @@ bool EncodingPipeline::settleStep(bool wait) {
         return true;
     }
     Block& block = blocks_[settleBlock_ % kBlocks];
-    if (settledInBit_ < block.draws[0][settleIndex_]) {
+    if (settledInBit_ < leadDraws_[settleBlock_ % kBlocks][settleIndex_]) {
         pending_->settleOldest(settleRandom_.next());
         ++settledInBit_;
         return true;
@@ -86,8 +102,10 @@ bool EncodingPipeline::settleStep(bool wait) {
             leadBits_.publish(leadBit_);
             followSeen_ = followBits_.waitFor(settleBit_ + 1);
         }
+        prefetchShapes(block.shape.data(), settleIndex_, followSeen_ - settleBit_,
+                       8 * block.byteCount, kShape);
     }
-    skipDraws(settleRandom_, block.draws[1][settleIndex_]);
+    skipDraws(settleRandom_, block.shape[settleIndex_ * kShape + kFollowDrawsAt]);
     settledInBit_ = 0;
     ++settleBit_;
     if (++settleIndex_ == 8 * block.byteCount) {
@@ -139,8 +157,10 @@ void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble)
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
             shape[1] = known;
-            shape[2 + ModelEnsemble::kSelections] = int32_t(deferredSink_.next - records);
-            block.draws[0][bitIndex] = uint8_t(pending_->written() - bitStartNotes_);
+            shape[kRecordsAt] = int32_t(deferredSink_.next - records);
+            uint32_t draws = pending_->written() - bitStartNotes_;
+            shape[kLeadDrawsAt] = int32_t(draws);
+            leadDraws_[&block - blocks_][bitIndex] = uint8_t(draws);
             bitStartNotes_ = pending_->written();
             leadBits_.advance(++leadBit_);
         }
@@ -167,13 +187,17 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                         followBits_.publish(bit);
                         leadSeen = leadBits_.waitFor(bit + 1);
                     }
+                    prefetchShapes(block.shape.data(), bitIndex, leadSeen - bit,
+                                   8 * block.byteCount, kShape);
                 }
-                skipDraws(followRandom_, block.draws[0][bitIndex]);
+                int32_t* shape = block.shape.data() + bitIndex * kShape;
+                skipDraws(followRandom_, shape[kLeadDrawsAt]);
                 laneBits_.codedBit = (c >> (7 - j)) & 1;
                 laneBits_.advance();
-                int32_t* shape = block.shape.data() + bitIndex * kShape;
                 uint32_t drawn = followRandom_.draws();
                 int known = shape[1];
+                uint8_t* records = block.followDeferred.data() + bitIndex * followStride_;
+                followSink_.next = records;
                 // Where the long match takes the byte, only its inputs.
                 if (known >= 0) {
                     gathered.discardInputs();
@@ -181,8 +205,9 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                     ensemble.gatherFollowingInputs(gathered, laneBits_);
                     shape[0] = gathered.inputCount();
                 }
+                shape[kFollowRecordsAt] = int32_t(followSink_.next - records);
                 shape[1] = ensemble.weightSetNumbers(laneBits_, known, shape + 2);
-                block.draws[1][bitIndex] = uint8_t(followRandom_.draws() - drawn);
+                shape[kFollowDrawsAt] = int32_t(followRandom_.draws() - drawn);
                 followBits_.advance(++bit);
             }
             followBits_.publish(bit);

@@ -13,7 +13,7 @@ GappedModel::GappedModel(const BitContext& bc, LaggedXorGenerator& random)
       singleByteMap_(levelSizes(bc.level).singleByteMapBytes, kSingleByteContexts, random,
                      bc.pagingFor(levelSizes(bc.level).singleByteMapBytes)) {}
 
-void GappedModel::registerContexts() {
+void GappedModel::registerPairContexts() {
     const BitContext& bc = bc_;
     uint32_t l = bc.lastBytes;
     auto back = [&bc](int i) { return uint32_t(bc.byteBack(i)); };
@@ -28,14 +28,19 @@ void GappedModel::registerContexts() {
     pairMap_.setContext((l & 4042322160u) + 1);
     pairMap_.setContext((l & 16316664u) + 2);
     pairMap_.setContext((l & 4177066232u) + 3);
-    for (int i = 1; i <= 8; ++i) singleByteMap_.setContext(back(i));
 }
 
-void GappedModel::predict(LogitMixer& mixer) {
+void GappedModel::registerSingleByteContexts(const BitContext& bc) {
+    for (int i = 1; i <= 8; ++i) singleByteMap_.setContext(uint32_t(bc.byteBack(i)));
+}
+
+void GappedModel::predictPairs(LogitMixer& mixer) {
     const BitContext& bc = bc_;
-    int c1 = bc.byteBack(1);
-    pairMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);
-    singleByteMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, c1, bc.codedBit);
+    pairMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
+}
+
+void GappedModel::predictSingleBytes(LogitMixer& mixer, const BitContext& bc) {
+    singleByteMap_.predictBit(mixer, bc.partialByte, bc.bitPosition, bc.byteBack(1), bc.codedBit);
 }
 
 }  // namespace zelko

@@ -26,8 +26,20 @@ class GappedModel {
 
     // The two halves of step: the ensemble registers every model's contexts
     // before any model predicts, so that their buckets load meanwhile.
-    void registerContexts();
-    void predict(LogitMixer& mixer);
+    void registerContexts() {
+        registerPairContexts();
+        registerSingleByteContexts(bc_);
+    }
+    void predict(LogitMixer& mixer) {
+        predictPairs(mixer);
+        predictSingleBytes(mixer, bc_);
+    }
+    // Each map's share of them; for model lanes the single-byte map runs on
+    // the following lane, with that lane's bit context bc.
+    void registerPairContexts();
+    void registerSingleByteContexts(const BitContext& bc);
+    void predictPairs(LogitMixer& mixer);
+    void predictSingleBytes(LogitMixer& mixer, const BitContext& bc);
 
     HashedHistoryMap& pairMap() { return pairMap_; }
     HashedHistoryMap& singleByteMap() { return singleByteMap_; }

@@ -154,8 +154,9 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
         // maps load while the earlier ones predict.
         registerOrderContexts(c1);
         if (gapped_) {
-            gapped_->registerContexts();
+            gapped_->registerPairContexts();
             if (wholeEnsemble) {
+                gapped_->registerSingleByteContexts(bc);
                 recurrence_->registerContexts();
                 wordLine_->registerContexts();
                 follower_->registerContexts();
@@ -167,8 +168,9 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
     for (int t = 0; t < 3; ++t)
         mixer_.addInput(runTables_[t].runInput(runEntry_[t], bc.partialByte, b));
     if (gapped_) {
-        gapped_->predict(mixer_);
+        gapped_->predictPairs(mixer_);
         if (wholeEnsemble) {
+            gapped_->predictSingleBytes(mixer_, bc);
             recurrence_->predict(mixer_);
             wordLine_->predict(mixer_);
             follower_->predict(mixer_);
@@ -179,10 +181,12 @@ int ModelEnsemble::gatherModels(bool wholeEnsemble) {
 
 void ModelEnsemble::gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc) {
     if (bc.bitPosition == 0) {
+        gapped_->registerSingleByteContexts(bc);
         recurrence_->registerContexts();
         wordLine_->registerContexts();
         follower_->registerContexts();
     }
+    gapped_->predictSingleBytes(mixer, bc);
     recurrence_->predict(mixer);
     wordLine_->predict(mixer);
     follower_->predict(mixer);

@@ -56,24 +56,23 @@ class ModelEnsemble {
     // -1 where the long match takes the byte (the match model's inputs
     // only, and set 0). For two model lanes, in their one order, leadingOnly
     // runs the leading lane's models: the match model, the main map, the run
-    // tables and the gapped model; gatherFollowingInputs runs the following
-    // lane's, the recurrence, word and follower models, into mixer, after
-    // the leading lane's inputs of the same bit, with its own bit context at
-    // the same bit.
+    // tables and the gapped model's pair map; gatherFollowingInputs runs the
+    // following lane's, the gapped model's single-byte map and the
+    // recurrence, word and follower models, into mixer, after the leading
+    // lane's inputs of the same bit, with its own bit context at the same
+    // bit.
     int gatherUnselected(bool leadingOnly = false) { return gatherModels(!leadingOnly); }
     void gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc);
     // The maps of each lane, in order.
     template <class F>
     void forEachLeadingMap(F f) {
         f(mainMap_);
-        if (gapped_) {
-            f(gapped_->pairMap());
-            f(gapped_->singleByteMap());
-        }
+        if (gapped_) f(gapped_->pairMap());
     }
     template <class F>
     void forEachFollowingMap(F f) {
         if (gapped_) {
+            f(gapped_->singleByteMap());
             f(recurrence_->map());
             f(wordLine_->map());
             f(follower_->map());
