@@ -34,8 +34,9 @@ std::optional<int> threadsAsked() {
 
 int threadsForRun(std::optional<int> asked, int level) {
     if (asked) return *asked;
-    // The models, the first mixing layer and the coding each take one; more
-    // threads than processors would only take turns.
+    // The models (from level 4 on two lanes), the first mixing layer, the
+    // forming of the following lane's inputs and the coding each take one;
+    // more threads than processors would only take turns.
     size_t processors = allowedProcessors().size();
     if (level < 4 && processors < 3) return 1;
     return int(std::min<size_t>(processors, kPipelineThreads));

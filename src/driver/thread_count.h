@@ -9,7 +9,7 @@ namespace zelko {
 
 // The largest count ZELKO_THREADS takes, and the most a run uses unasked.
 constexpr int kMostThreads = 64;
-constexpr int kPipelineThreads = 3;
+constexpr int kPipelineThreads = 5;
 
 // The count a ZELKO_THREADS value asks for: a decimal 1..kMostThreads, or
 // nothing for anything else.
@@ -23,9 +23,10 @@ std::optional<int> threadsAsked();
 // processor up to kPipelineThreads, but one below level 4 on fewer than
 // three processors, where the pipeline's hand-offs cost more than the
 // models' share of the work it takes off the coding thread. Compression
-// uses up to three (models, first mixing layer, coding), four when asked
-// from level 4 (two model lanes); extraction, where each bit waits on the
-// one before, stays on one.
+// uses up to three (models, first mixing layer, coding), from level 4 four
+// (two model lanes) and five (a thread forming the following lane's
+// inputs); extraction, where each bit waits on the one before, stays on
+// one.
 int threadsForRun(std::optional<int> asked, int level);
 
 }  // namespace zelko

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/processor_affinity.h"
 
 namespace zelko {
@@ -45,10 +47,15 @@ TEST(ThreadCount, DefaultIsOneBelowLevelFourOnTwoProcessors) {
     EXPECT_EQ(threadsForRun(1, 4), 1);
 }
 
-TEST(ThreadCount, DefaultIsThreeFromThreeProcessors) {
-    test::OnFirstProcessors four(4);
-    if (four.granted() < 4) GTEST_SKIP() << "fewer than four processors";
-    for (int level : {1, 4, 9}) EXPECT_EQ(threadsForRun(std::nullopt, level), 3) << level;
+TEST(ThreadCount, DefaultIsOnePerProcessorUpToFiveFromThreeProcessors) {
+    if (test::OnFirstProcessors(3).granted() < 3) GTEST_SKIP() << "fewer than three processors";
+    for (int processors : {3, 4, 6}) {
+        test::OnFirstProcessors first(processors);
+        if (first.granted() < processors) continue;
+        for (int level : {1, 4, 9})
+            EXPECT_EQ(threadsForRun(std::nullopt, level), std::min(processors, 5))
+                << processors << " processors, level " << level;
+    }
 }
 
 }  // namespace
