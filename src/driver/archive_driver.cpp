@@ -115,6 +115,8 @@ class ArchiveRun {
         level_ = checkHeader();
         streamBytes_ = creating_ ? listedTotal_ : listedBytesAfterHeader();
         session_ = std::make_unique<CodingSession>(level_, streamBytes_);
+        // The readings that search for the data's end make sessions of their own.
+        if (!creating_ && decodesOnLanes(threadsAsked)) session_->decodeOnLanes();
         listPosition_ = ftello(archive_);
         findDataRegion();
         dataStart_ = ftello(archive_);

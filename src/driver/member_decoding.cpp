@@ -34,8 +34,9 @@ const char* outcomeText(MemberOutcome outcome) {
 }
 
 MemberDecoder::MemberDecoder(FILE* archive, const TextPart& text, int64_t limit, bool quiet,
-                             ReadLimitListener* listener)
+                             ReadLimitListener* listener, bool lanes)
     : session_(text.level, listedBytes(text)), catalogue_{builtInDictionaryEntry()}, quiet_(quiet) {
+    if (lanes) session_.decodeOnLanes();
     fseeko(archive, text.dataStart, SEEK_SET);
     coder_.start(session_, Decoding, archive, limit, listener);
 }

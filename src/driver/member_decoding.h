@@ -35,9 +35,10 @@ class MemberDecoder {
     // level and the decoder at its data region. Given a limit, the decoder
     // reads as if the data region ended limit bytes in. Quiet, it shows
     // neither progress nor the text decoder's messages. A listener is told
-    // when the decoder first asks for the byte at the limit.
+    // when the decoder first asks for the byte at the limit. With lanes the
+    // session decodes on model lanes: never for a reading that may fork.
     MemberDecoder(FILE* archive, const TextPart& text, int64_t limit = INT64_MAX,
-                  bool quiet = false, ReadLimitListener* listener = nullptr);
+                  bool quiet = false, ReadLimitListener* listener = nullptr, bool lanes = false);
     MemberDecoder(const MemberDecoder&) = delete;
     MemberDecoder& operator=(const MemberDecoder&) = delete;
 

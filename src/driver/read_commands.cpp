@@ -22,6 +22,7 @@
 #include "driver/member_decoding.h"
 #include "driver/member_pick.h"
 #include "driver/messages.h"
+#include "driver/thread_count.h"
 #include "platform/confined_file.h"
 #include "platform/file_opening.h"
 #include "platform/output_diversion.h"
@@ -248,7 +249,8 @@ int runTest(const CommandLine& commandLine) {
     const TextPart& text = archive.text();
     StandardOutputDiversion diversion;
     FILE* out = diversion.output();
-    std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text);
+    std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text, INT64_MAX, false,
+                                         nullptr, readsOnLanes());
     const size_t count = text.members.size();
     std::vector<MemberOutcome> outcomes;
     FirstReading first;
@@ -323,7 +325,8 @@ int runExtract(const CommandLine& commandLine) {
     }
 
     StandardOutputDiversion diversion;
-    std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text);
+    std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text, INT64_MAX, false,
+                                         nullptr, readsOnLanes());
     const size_t count = text.members.size();
     // Decoding reaches the data's end only when the last member is picked; at
     // a coded level that member waits for the end under its temporary name.

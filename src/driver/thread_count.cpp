@@ -42,4 +42,11 @@ int threadsForRun(std::optional<int> asked, int level) {
     return int(std::min<size_t>(processors, kPipelineThreads));
 }
 
+bool decodesOnLanes(std::optional<int> asked) { return asked && *asked >= 2; }
+
+bool readsOnLanes() {
+    const char* value = std::getenv("ZELKO_THREADS");
+    return decodesOnLanes(value != nullptr ? parseThreadCount(value) : std::nullopt);
+}
+
 }  // namespace zelko

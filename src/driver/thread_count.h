@@ -25,8 +25,19 @@ std::optional<int> threadsAsked();
 // models' share of the work it takes off the coding thread. Compression
 // uses up to three (models, first mixing layer, coding), from level 4 four
 // (two model lanes) and five (a thread forming the following lane's
-// inputs); extraction, where each bit waits on the one before, stays on
-// one.
+// inputs); extraction decodes as decodesOnLanes says.
 int threadsForRun(std::optional<int> asked, int level);
+
+// Whether extraction, comparison and testing decode on two model lanes at
+// levels 4 to 9: only when ZELKO_THREADS asks for 2 or more. The lanes hand
+// every bit over between two threads, which on the processors measured so
+// far costs about what it saves, so unasked a run decodes on one thread.
+// Levels below 4, which have too few models to divide, and every reading
+// that looks for the data's end decode on one thread.
+bool decodesOnLanes(std::optional<int> asked);
+
+// decodesOnLanes with ZELKO_THREADS, for the commands that only read (test,
+// extract): those have never refused a bad value, which counts as unset.
+bool readsOnLanes();
 
 }  // namespace zelko

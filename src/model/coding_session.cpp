@@ -73,12 +73,27 @@ ModelEnsemble& CodingSession::ensembleOnFirstUse(const BitContext* laneBits, boo
     return *ensemble_;
 }
 
+// The ensemble, on lanes where they are asked for, the level has the models
+// to divide and two processors are allowed: on one, every bit would wait
+// for a switch between the threads.
+void CodingSession::makeModels() {
+    std::optional<DecodingLanes::Placement> placement;
+    if (lanesAsked_ && level() >= 4) placement = DecodingLanes::measurePlacement();
+    if (!placement) {
+        ensembleOnFirstUse();
+        return;
+    }
+    lanes_ = std::make_unique<DecodingLanes>(level(), bits_.streamBytes);
+    lanes_->start(ensembleOnFirstUse(lanes_->laneBits()), random_, placement);
+}
+
 void CodingSession::learn(int bit) {
     // Refiners first, then the ensemble, as the first bit needs them.
     PredictorRefiners& stages = refinersOnFirstUse();
     advanceContext(bit);
     const BitContext& bc = bits_;
-    int pr = ensembleOnFirstUse().predictNext();
+    if (!ensemble_) makeModels();
+    int pr = lanes_ != nullptr ? lanes_->predictNext(bit) : ensemble_->predictNext();
     probability_ = refineProbability(
         stages, pr, RefinerContext{bc.codedBit, bc.partialByte, bc.lastBytes, bc.bytesCoded});
 }

@@ -10,6 +10,7 @@
 
 #include "model/bit_context.h"
 #include "model/byte_modelling.h"
+#include "model/decoding_lanes.h"
 #include "model/level_sizes.h"
 #include "model/model_ensemble.h"
 #include "model/primitives/lagged_xor_generator.h"
@@ -88,18 +89,29 @@ class CodingSession {
         bits_.advance();
     }
 
+    // Decoding at level 4..9: the models run on two lanes (see
+    // DecodingLanes) from the first learned bit, when asked before it and
+    // two processors are allowed then.
+    void decodeOnLanes() { lanesAsked_ = true; }
+    bool runsOnLanes() const { return lanes_ != nullptr; }
+
     // Encoding on threads: modelling takes the bytes in place of learn, on
     // threads it owns, and ends before the models it runs on (nullptr ends it).
     void adoptModelling(std::unique_ptr<ByteModelling> modelling);
     ByteModelling* modelling() { return modelling_.get(); }
 
   private:
+    void makeModels();
+
     BitContext bits_;
     LaggedXorGenerator random_;
     // Declared in creation order, so released in the reverse.
     std::unique_ptr<PredictorRefiners> refiners_;
     std::unique_ptr<ModelEnsemble> ensemble_;
     int32_t probability_ = 2048;
+    bool lanesAsked_ = false;
+    // After the ensemble, so that its thread ends before the models go.
+    std::unique_ptr<DecodingLanes> lanes_;
     // Last, so that its threads end before anything they use goes.
     std::unique_ptr<ByteModelling> modelling_;
 };

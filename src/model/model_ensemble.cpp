@@ -69,14 +69,18 @@ constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
 }  // namespace
 
 void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const {
+    weightSetContexts(bc, knownContexts, wordLine_ ? int(wordLine_->spaceCount()) : 0,
+                      wordLine_ ? wordLine_->letterMask() : 0, cx);
+}
+
+void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
+                                      uint32_t letters, int* cx) {
     int c0 = bc.partialByte;
     int b = bc.bitPosition;
     int c1 = foldSeparators(bc.byteBack(1));
     int c2 = foldSeparators(bc.byteBack(2));
     int c3 = bc.byteBack(3);
     int top = int(bc.lastBytes >> 31);
-    int spaces = wordLine_ ? int(wordLine_->spaceCount()) : 0;
-    uint32_t letters = wordLine_ ? wordLine_->letterMask() : 0;
     int current = (c0 << (8 - b)) & 255;  // the bits of this byte so far, at the top
 
     cx[0] = std::min(spaces >> 2, 7) * 128 + (c1 >> 4) * 8 + std::min(knownContexts, 7);
@@ -94,9 +98,13 @@ void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, i
     cx[6] = b * 256 + current + int(letters & (255u >> b));
 }
 
-void ModelEnsemble::selectWeightSets(int knownContexts) {
+void ModelEnsemble::selectWeightSetsWith(int knownContexts, int spaces, uint32_t letters) {
+    if (knownContexts < 0) {
+        mixer_.selectWeightSet(0, 8);
+        return;
+    }
     int cx[7];
-    weightSetContexts(bc_, knownContexts, cx);
+    weightSetContexts(bc_, knownContexts, spaces, letters, cx);
     for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
@@ -135,20 +143,21 @@ int ModelEnsemble::predictNext() {
 }
 
 void ModelEnsemble::gatherInputs() {
+    // The word model's state as the bit left it.
     int known = gatherModels(true);
-    if (known < 0) {
-        mixer_.selectWeightSet(0, 8);
-    } else {
-        selectWeightSets(known);
-    }
+    selectWeightSetsWith(known, wordLine_ ? int(wordLine_->spaceCount()) : 0,
+                         wordLine_ ? wordLine_->letterMask() : 0);
 }
 
 int ModelEnsemble::gatherModels(bool wholeEnsemble) {
+    if (gatherMatch(mixer_)) return -1;
+    return gatherAfterMatch(wholeEnsemble);
+}
+
+int ModelEnsemble::gatherAfterMatch(bool wholeEnsemble) {
     const BitContext& bc = bc_;
     int b = bc.bitPosition;
     int c1 = bc.byteBack(1);
-    mixer_.addInput(256);
-    if (matchModel_.step(mixer_) > kLongMatch) return -1;
     if (b == 0) {
         // Every context of the byte first, so that the buckets of the later
         // maps load while the earlier ones predict.

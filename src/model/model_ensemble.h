@@ -63,6 +63,19 @@ class ModelEnsemble {
     // bit.
     int gatherUnselected(bool leadingOnly = false) { return gatherModels(!leadingOnly); }
     void gatherFollowingInputs(LogitMixer& mixer, const BitContext& bc);
+    // The leading lane in two steps, for a following lane that starts in
+    // between: the constant input and the match model's into gathered (true
+    // where the long match takes the byte), then the rest into mixer(),
+    // returning the count of known contexts.
+    bool gatherMatch(LogitMixer& gathered) {
+        gathered.addInput(256);
+        return matchModel_.step(gathered) > kLongMatch;
+    }
+    int gatherLeadingAfterMatch() { return gatherAfterMatch(false); }
+    // Selects the bit's weight sets in mixer() (the long match's one where
+    // knownContexts is -1), with the word model's space count and letter
+    // mask as given: a lane that runs the word model passes them on.
+    void selectWeightSetsWith(int knownContexts, int spaces, uint32_t letters);
     // The maps of each lane, in order.
     template <class F>
     void forEachLeadingMap(F f) {
@@ -121,9 +134,11 @@ class ModelEnsemble {
     }
     void registerOrderContexts(int c1);
     void prefetchNextByteProbes(int c0) const;
-    void selectWeightSets(int knownContexts);
     void weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const;
+    static void weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
+                                  uint32_t letters, int* cx);
     int gatherModels(bool wholeEnsemble);
+    int gatherAfterMatch(bool wholeEnsemble);
 
     const BitContext& bc_;
     HashedHistoryMap mainMap_;

@@ -41,6 +41,12 @@ class alignas(64) HandoffCounter {
     // visible.
     uint32_t waitFor(uint32_t target);
 
+    // Words that travel with the count on its cache line: written by the
+    // raising thread before it raises the count, read by a waiter once
+    // waitFor has seen that count, so a hand-off moves one line only.
+    static constexpr int kWords = 8;
+    uint32_t words[kWords] = {};
+
   private:
     static bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
     void sleepWhile(uint32_t count);

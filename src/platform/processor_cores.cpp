@@ -44,32 +44,96 @@ bool pinToProcessor(int processor) {
 #endif
 }
 
+bool allowOnProcessors(const std::vector<int>& processors) {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int processor : processors) {
+        if (processor < 0 || processor >= CPU_SETSIZE) return false;
+        CPU_SET(processor, &set);
+    }
+    return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+#else
+    (void)processors;
+    return false;
+#endif
+}
+
+int currentProcessor() {
+#ifdef __linux__
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+namespace {
+
+// The client's side of a measurement: from count n on, it raises the count
+// by one and waits for the server's answer, the next one; the fastest of
+// `batches` batches of roundTrips, in nanoseconds per round trip.
+int64_t fastestBatch(HandoffCounter& ball, uint32_t n, int roundTrips, int batches) {
+    int64_t best = INT64_MAX;
+    for (int batch = 0; batch < batches; ++batch) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < roundTrips; ++i, n += 2) {
+            ball.publish(n + 1);
+            ball.waitFor(n + 2);
+        }
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+        best = std::min<int64_t>(best, ns / roundTrips);
+    }
+    return best;
+}
+
+// The server's side: answers each of the counts first, first + 2, ... below
+// last with the next one.
+void answerRoundTrips(HandoffCounter& ball, uint32_t first, uint32_t last) {
+    for (uint32_t n = first; n < last; n += 2) ball.publish(ball.waitFor(n) + 1);
+}
+
+}  // namespace
+
+std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips) {
+    constexpr int kBatches = 2;
+    std::vector<int64_t> best(others.size(), 0);
+    // Per entry the server pins itself and says whether that worked with the
+    // count 1, then answers; a fresh counter per entry keeps the counts simple.
+    std::vector<HandoffCounter> balls(others.size());
+    std::vector<std::atomic<bool>> pinned(others.size());
+    const uint32_t last = uint32_t(2 * roundTrips * kBatches) + 1;
+    std::thread server([&] {
+        for (size_t k = 0; k < others.size(); ++k) {
+            pinned[k].store(pinToProcessor(others[k]), std::memory_order_relaxed);
+            balls[k].publish(1);
+            if (pinned[k].load(std::memory_order_relaxed)) answerRoundTrips(balls[k], 2, last + 1);
+        }
+    });
+    for (size_t k = 0; k < others.size(); ++k) {
+        balls[k].waitFor(1);
+        if (pinned[k].load(std::memory_order_relaxed))
+            best[k] = fastestBatch(balls[k], 1, roundTrips, kBatches);
+    }
+    server.join();
+    return best;
+}
+
 int64_t measureRoundTrip(int a, int b, int roundTrips) {
     constexpr int kBatches = 4;
-    // The server answers every odd count with the next even one; both sides
-    // run on threads of their own, so the caller's affinity stays as it is.
+    // Both sides run on threads of their own, so the caller's affinity stays
+    // as it is.
     HandoffCounter ball;
     std::atomic<int> pinned{0};
-    const uint32_t last = uint32_t(2 * roundTrips * kBatches);
     std::thread server([&] {
         if (pinToProcessor(b)) pinned.fetch_add(1);
-        for (uint32_t n = 1; n < last; n += 2) ball.publish(ball.waitFor(n) + 1);
+        answerRoundTrips(ball, 1, uint32_t(2 * roundTrips * kBatches));
     });
     int64_t best = INT64_MAX;
     std::thread client([&] {
         if (pinToProcessor(a)) pinned.fetch_add(1);
-        uint32_t n = 0;
-        for (int batch = 0; batch < kBatches; ++batch) {
-            auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < roundTrips; ++i, n += 2) {
-                ball.publish(n + 1);
-                ball.waitFor(n + 2);
-            }
-            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-            best = std::min<int64_t>(best, ns / roundTrips);
-        }
+        best = fastestBatch(ball, 0, roundTrips, kBatches);
     });
     client.join();
     server.join();

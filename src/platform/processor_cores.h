@@ -15,6 +15,20 @@ std::vector<int> allowedProcessors();
 // runs wherever the scheduler puts it).
 bool pinToProcessor(int processor);
 
+// Lets the calling thread run on every processor of the list again (as
+// allowedProcessors gave it); false where that fails.
+bool allowOnProcessors(const std::vector<int>& processors);
+
+// The processor the calling thread runs on now, -1 where unknown.
+int currentProcessor();
+
+// Nanoseconds of one round trip of a cache line between the calling thread,
+// which the caller has pinned, and one thread that pins itself to each of
+// others in turn: per entry of others, the fastest of two batches of
+// `roundTrips`, 0 where it cannot be pinned there. One thread serves every
+// entry, so the whole costs little more than the round trips.
+std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips);
+
 // Nanoseconds of one round trip of a cache line between a thread pinned to
 // a and one pinned to b: the fastest of a few batches of `roundTrips`, so a
 // preemption in one batch does not count. 0 where a thread cannot be pinned.

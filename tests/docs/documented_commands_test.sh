@@ -79,10 +79,11 @@ done
 # The archive of docs/ was compared where the files are and extracted
 # elsewhere; either way every file came back.
 # Result lines are "size TAB name: result", with the progress counter of a
-# file past 16 KB (digits and the backspaces that take them back) removed.
+# file past 16 KB (digits and the backspaces that take them back, one or
+# more counters a file) removed.
 backspace=$(printf '\b')
 cat "$work"/*.log | awk -F '\t' -v bs="$backspace" '
-    $1 ~ /^[0-9]+$/ && index($2, ": ") { gsub(" +[0-9]+ " bs "+", " "); print }' >"$work/results"
+    $1 ~ /^[0-9]+$/ && index($2, ": ") { gsub(" +[0-9]+ " bs "+", " "); gsub(/: +/, ": "); print }' >"$work/results"
 files=$(find docs -type f | wc -l)
 [ "$(grep -c ': identical' "$work/results")" -ge "$files" ] || fail "not every file compared identical"
 ! grep -q ': differ at\|: not restored\|: skipped\|: file is longer' "$work/results" ||

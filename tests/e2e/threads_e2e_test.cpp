@@ -4,7 +4,8 @@
 // around the pipeline's block size, below and from level 4 (where the
 // models run on lanes from four threads), also with every thread on one
 // processor, so that the threads interleave at every point; the archives
-// extract; a bad ZELKO_THREADS is refused before anything is written.
+// test and extract alike at every count (from level 4 and two threads on
+// decoding lanes); a bad ZELKO_THREADS is refused before anything is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,7 +121,7 @@ void expectOneThreadArchives(const std::vector<int>& levels, const std::vector<i
             source.write(f.name, f.bytes);
             create.push_back(f.name);
         }
-        std::string reference, referenceOut;
+        std::string reference, referenceOut, referenceTest;
         for (int threads : counts) {
             ThreadsVariable variable(std::to_string(threads));
             TempDir run;
@@ -128,7 +129,11 @@ void expectOneThreadArchives(const std::vector<int>& levels, const std::vector<i
             RunResult made = runZelko(create, {run.path()});
             ASSERT_EQ(made.exitCode, 0) << option << " threads " << threads << "\n" << made.err;
             std::string archive = run.read("a.zk");
+            // Testing decodes as extraction does: on lanes from two threads.
+            RunResult tested = runZelko({"-t", "a.zk"}, {run.path()});
+            EXPECT_EQ(tested.exitCode, 0) << option << " threads " << threads << "\n" << tested.err;
             if (threads == 1) {
+                referenceTest = tested.out;
                 reference = archive;
                 referenceOut = withoutTotals(made.out);
                 // The filters were taken: the text and x86 forms are in the output.
@@ -138,6 +143,7 @@ void expectOneThreadArchives(const std::vector<int>& levels, const std::vector<i
             }
             EXPECT_TRUE(archive == reference) << option << " threads " << threads;
             EXPECT_EQ(withoutTotals(made.out), referenceOut) << option << " threads " << threads;
+            EXPECT_EQ(tested.out, referenceTest) << option << " threads " << threads;
 
             TempDir target;
             RunResult extracted = runZelko({run.file("a.zk")}, {target.path()});

@@ -245,6 +245,41 @@ TEST(TrailingBytes, ASecondCopyOrBlockPadding) {
     }
 }
 
+// With the decoding lanes asked for, the first readings run on them and the
+// readings of the end search, which fork, on one thread: every command says
+// and gives what it does on one thread.
+TEST(TrailingBytes, DecodingLanesGiveWhatOneThreadGives) {
+    const std::vector<Stored> files = {{"notes.txt", text(5000, 5)}, {"data.bin", noise(3000, 6)}};
+    TempDir source;
+    for (const Stored& f : files) source.write(f.name, f.bytes);
+    ASSERT_EQ(runZelko({"-4", "a.zk", "notes.txt", "data.bin"}, {source.path()}).exitCode, 0);
+    const std::string archive = source.read("a.zk");
+    for (const std::string& damaged : {archive + "\n", archive + noise(100, 4)}) {
+        std::vector<std::string> seen;
+        for (const char* threads : {"1", "2"}) {
+            SCOPED_TRACE(threads);
+            setenv("ZELKO_THREADS", threads, 1);
+            const Read read = expectEachFileRestoredOrReported(damaged, files);
+            EXPECT_EQ(read.run.exitCode, 1);
+            TempDir dir;
+            dir.write("a.zk", damaged);
+            const RunResult t = runZelko({"-t", "a.zk"}, {dir.path()});
+            const RunResult x = runZelko({"-x", "-C", "out", "a.zk"}, {dir.path()});
+            unsetenv("ZELKO_THREADS");
+            EXPECT_TRUE(read.lastRestored);
+            // The totals line gives the time taken.
+            std::string out = read.run.out;
+            const size_t totals = out.rfind(" -> ");
+            out.erase(out.rfind('\n', totals) + 1,
+                      out.find('\n', totals) - out.rfind('\n', totals));
+            seen.push_back(out + read.run.err + t.out + t.err + x.err);
+            EXPECT_TRUE(dir.read("out/notes.txt") == files[0].bytes);
+            EXPECT_TRUE(dir.read("out/data.bin") == files[1].bytes);
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+    }
+}
+
 // Data regions of a few bytes: the lowest end may come before the four
 // bytes the decoder reads at its start, or in the first file's type byte.
 TEST(TrailingBytes, TinyDataRegionsSearchAlike) {

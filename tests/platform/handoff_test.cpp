@@ -1,7 +1,7 @@
 // Hand-off counters between two threads: what is written before a publish or
 // an advance is seen after the wait, also when the waiter has gone to sleep,
 // and counts compare across the wrap; the round trip between two pinned
-// threads.
+// threads, and from a pinned caller to each of a list of processors.
 #include "platform/handoff.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +115,28 @@ TEST(ProcessorCores, RoundTripBetweenTwoAllowedProcessors) {
     EXPECT_LT(ns, 1000000);
     // Pinning to a processor outside the mask fails and is reported as 0.
     EXPECT_EQ(measureRoundTrip(cpus[0], -1, 10), 0);
+}
+
+TEST(ProcessorCores, RoundTripsFromThePinnedCallerToEachOther) {
+    std::vector<int> cpus = allowedProcessors();
+    if (cpus.size() < 2 || cpus[0] < 0) GTEST_SKIP() << "fewer than two processors to pin to";
+    ASSERT_TRUE(pinToProcessor(cpus[0]));
+    EXPECT_EQ(currentProcessor(), cpus[0]);
+    // One entry outside the mask among those that can be pinned.
+    std::vector<int> others(cpus.begin() + 1, cpus.end());
+    others.insert(others.begin() + 1, -1);
+    std::vector<int64_t> trips = roundTripsFromHere(others, 50);
+    ASSERT_TRUE(allowOnProcessors(cpus));
+    ASSERT_EQ(trips.size(), others.size());
+    for (size_t k = 0; k < others.size(); ++k) {
+        if (others[k] < 0) {
+            EXPECT_EQ(trips[k], 0);
+        } else {
+            EXPECT_GT(trips[k], 0) << others[k];
+            EXPECT_LT(trips[k], 1000000) << others[k];
+        }
+    }
+    EXPECT_EQ(allowedProcessors(), cpus);
 }
 
 }  // namespace

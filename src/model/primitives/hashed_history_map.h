@@ -69,7 +69,8 @@ class alignas(64) HashedHistoryMap {
     // the next bit and adds six inputs per context. Returns how many contexts
     // have a non-zero state.
     int predictBit(LogitMixer& mixer, int c0, int b, int c1, int y) {
-        if (deferred_ != nullptr) return predictBitDeferred(mixer, c0, b, c1, y);
+        if (deferred_ != nullptr || pending_ != nullptr)
+            return predictBitApart(mixer, c0, b, c1, y);
 #ifdef ZELKO_PLAIN
         return predictBitReference(mixer, c0, b, c1, y);
 #else
@@ -105,9 +106,10 @@ class alignas(64) HashedHistoryMap {
     // For a map on a model lane of its own: its draws come from random, a
     // lane's copy of the session's source, from now on.
     void drawFrom(LaggedXorGenerator& random) { random_ = &random; }
-    // For a deferring map on a lane ahead of others: promotions are written
-    // provisionally and noted in pending instead of drawn, and every bucket
-    // is guarded before it is touched.
+    // For a map on a lane whose draws' places are not known as it runs (a
+    // deferring one ahead of others, or one beside another lane): promotions
+    // are written provisionally and noted in pending instead of drawn, and
+    // every bucket is guarded before it is touched.
     void notePromotions(PendingDraws* pending) { pending_ = pending; }
 
     // Offset of byte 0 of the slot with checksum k in bucket n, claiming the
@@ -139,7 +141,7 @@ class alignas(64) HashedHistoryMap {
   private:
     template <int B, bool Defer, bool Noting>
     int walk(LogitMixer& mixer, int c0, int c1, int y);
-    int predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y);
+    int predictBitApart(LogitMixer& mixer, int c0, int b, int c1, int y);
     void prefetchNextProbes(int c0, int b) const;
     void moveStatePointer(int i, int c0, int b, int c1);
     void fillInPendingHistories(uint32_t hash, uint16_t check, int runByte);

@@ -119,7 +119,7 @@ inline uint32_t findSlotFast(HistoryBucket& bucket, uint32_t n, uint16_t k, Pend
 // slot, the others step inside the current one. As a constant it turns every
 // choice and shift that depends on it into straight code.
 //
-// Noting (a deferring map on a lane ahead of others) writes promotions
+// Noting (a map on a lane whose draws wait for another's) writes promotions
 // unsettled and notes them, and guards each bucket before touching it, so
 // that no unsettled byte is ever read, claimed or filled in.
 template <int B, bool Defer, bool Noting>
@@ -274,9 +274,13 @@ int HashedHistoryMap::predictBitFast(LogitMixer& mixer, int c0, int b, int c1, i
         b, [&](auto B) { return walk<decltype(B)::value, false, false>(mixer, c0, c1, y); });
 }
 
-// The deferring walk is the specialised one in both builds: what it records
-// is formed into the reference walk's inputs, as the tests check.
-int HashedHistoryMap::predictBitDeferred(LogitMixer& mixer, int c0, int b, int c1, int y) {
+// The deferring and the noting walks are the specialised ones in both
+// builds: what they record or add is the reference walk's, as the tests check.
+int HashedHistoryMap::predictBitApart(LogitMixer& mixer, int c0, int b, int c1, int y) {
+    if (deferred_ == nullptr) {
+        return onBitPosition(
+            b, [&](auto B) { return walk<decltype(B)::value, false, true>(mixer, c0, c1, y); });
+    }
     if (pending_ != nullptr) {
         return onBitPosition(
             b, [&](auto B) { return walk<decltype(B)::value, true, true>(mixer, c0, c1, y); });

@@ -1,6 +1,7 @@
 // The specialised walk of the hashed context map, the walk that leaves its
-// inputs to be formed later, and that walk on a model lane ahead of others
-// (promotions noted and settled later), against the reference: the same
+// inputs to be formed later, and the walks on a model lane whose draws wait
+// for others' (promotions noted and settled later, the inputs deferred or
+// formed in place), against the reference: the same
 // inputs, counts, table bytes and random draws on streams that exercise
 // replacement, fill-in, long runs, promotions to the top states and two
 // contexts sharing one slot.
@@ -157,6 +158,14 @@ void expectSameWalks(int32_t tableBytes, const std::vector<std::vector<uint32_t>
         ASSERT_EQ(noting.inputs, shared.inputs);
         ASSERT_EQ(noting.table, shared.table);
         EXPECT_EQ(noting.draws, shared.draws);
+        // Noting without deferring: the inputs formed in place.
+        LaterLanes inPlaceLanes(lagSeed);
+        Trace inPlace =
+            run(&HashedHistoryMap::predictBit, tableBytes, hashes, bytes, true, &inPlaceLanes);
+        ASSERT_EQ(inPlace.counts, shared.counts);
+        ASSERT_EQ(inPlace.inputs, shared.inputs);
+        ASSERT_EQ(inPlace.table, shared.table);
+        EXPECT_EQ(inPlace.draws, shared.draws);
     }
 }
 

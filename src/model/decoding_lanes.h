@@ -1,0 +1,105 @@
+// Decoding lanes: the context models of one decoding on two threads, joined
+// at every bit. The leading lane's models run on the decoding thread, the
+// following lane's on a lane thread beside it; see decoding_lanes.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "model/bit_context.h"
+#include "model/model_ensemble.h"
+#include "model/primitives/aligned_array.h"
+#include "model/primitives/lagged_xor_generator.h"
+#include "model/primitives/logit_mixer.h"
+#include "model/primitives/pending_draws.h"
+#include "platform/handoff.h"
+
+namespace zelko {
+
+class DecodingLanes : private PendingDraws::Settler {
+    // A mixer that only gathers, on lines of its own.
+    struct alignas(64) GatheringMixer {
+        explicit GatheringMixer(int inputs) : mixer(inputs, 1, 1, 0) {}
+        LogitMixer mixer;
+    };
+
+  public:
+    // Where the two threads run, and the round trip of a hand-off measured
+    // between the two processors.
+    struct Placement {
+        int decoding;
+        int lane;
+        int64_t roundTripNs;
+    };
+
+    // The allowed processor with the fastest round trip to the calling
+    // thread's, measured from there; nothing where fewer than two processors
+    // are allowed or none can be pinned. The calling thread may run
+    // anywhere it is allowed afterwards.
+    static std::optional<Placement> measurePlacement();
+
+    // For a session at level 4..9 before its first bit: the following lane's
+    // bit context, which the ensemble is then made with.
+    DecodingLanes(int level, int64_t streamBytes);
+    ~DecodingLanes();
+    DecodingLanes(const DecodingLanes&) = delete;
+    DecodingLanes& operator=(const DecodingLanes&) = delete;
+
+    const BitContext* laneBits() const { return &laneBits_; }
+
+    // Starts the lane thread on ensemble, made with laneBits(), which reads
+    // bits and draws from random (the session's). With a placement the lane
+    // thread is pinned to its lane processor; the calling thread, which
+    // decodes, keeps its affinity (pinned, it would hand the pin on to
+    // everything it starts later), and a busy thread stays where it runs.
+    void start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
+               const std::optional<Placement>& placement);
+
+    // In place of the ensemble's predictNext, on the decoding thread, once
+    // the session's bit context has advanced past bit: 0..4095.
+    int predictNext(int bit);
+
+  private:
+    void runFollowingLane(std::optional<int> processor);
+    // The lane thread's settling: every note of its bit once the leading
+    // lane's draws of that bit are known (leadDraws, or waited for).
+    void skipLeadingDraws(uint32_t leadDraws);
+    void settleDownTo(uint32_t count) override;
+
+    ModelEnsemble* ensemble_ = nullptr;
+    LaggedXorGenerator* random_ = nullptr;
+
+    // The decoding thread's side: the bits decoded, the leading lane's draws
+    // at the last one, the two input buffers the bits alternate between (the
+    // mixer trains on one while the next bit's inputs fill the other), and
+    // the mixer that takes the match model's inputs before training.
+    alignas(64) uint32_t bit_ = 0;
+    uint32_t leadDraws_ = 0;
+    AlignedArray<int16_t, 16> inputs_[2];
+    std::unique_ptr<GatheringMixer> matchInputs_;
+
+    // Per bit from the decoding thread: the bit, the long-match flag and the
+    // leading draws of the bit before, packed into the count; then the
+    // leading draws of the bit.
+    HandoffCounter forks_;
+    HandoffCounter leadDone_;
+
+    // The lane thread's side: its bit context, bit, gathering mixer, random
+    // source and notes; whether its bit's leading draws are skipped; and
+    // the end of its bit: the count of notes in the count, and with it the
+    // inputs' count and the word model's state the weight sets need.
+    alignas(64) BitContext laneBits_;
+    uint32_t laneBit_ = 0;
+    std::unique_ptr<GatheringMixer> followInputs_;
+    LaggedXorGenerator followRandom_;
+    std::unique_ptr<PendingDraws> pending_;
+    bool leadSkipped_ = true;
+    HandoffCounter followDone_;
+
+    std::thread laneThread_;
+};
+
+}  // namespace zelko
