@@ -31,7 +31,8 @@ int threadsForRun(std::optional<int> asked, int level);
 // Whether extraction, comparison and testing decode on two model lanes at
 // levels 4 to 9: only when ZELKO_THREADS asks for 2 or more. The lanes hand
 // every bit over between two threads, which on the processors measured so
-// far costs about what it saves, so unasked a run decodes on one thread.
+// far costs as much as it saves or more, so unasked a run decodes on one
+// thread.
 // Levels below 4, which have too few models to divide, and every reading
 // that looks for the data's end decode on one thread.
 bool decodesOnLanes(std::optional<int> asked);

@@ -64,8 +64,9 @@ class DecodingLanes : private PendingDraws::Settler {
 
   private:
     void runFollowingLane(std::optional<int> processor);
-    // The lane thread's settling: every note of its bit once the leading
-    // lane's draws of that bit are known (leadDraws, or waited for).
+    // The lane thread's settling: its source stepped past the leading lane's
+    // draws of its bit (leadDraws, once; settleDownTo waits for them inside
+    // the bit), then its notes, oldest first.
     void skipLeadingDraws(uint32_t leadDraws);
     void settleDownTo(uint32_t count) override;
 
