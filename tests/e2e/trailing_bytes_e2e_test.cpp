@@ -431,8 +431,9 @@ TEST(TrailingBytes, ComparingUsesTheEndTaken) {
         const std::string archive = source.read("a.zk");
         for (const Tail& tail : appendedTails()) {
             SCOPED_TRACE(files.back().name + " + " + tail.what);
-            if (set.earlierAffected)
+            if (set.earlierAffected) {
                 EXPECT_EQ(expectEndSearchesAgree(archive + tail.bytes).firstAffected, 0u);
+            }
             TempDir dir;
             dir.write("a.zk", archive + tail.bytes);
             for (const Stored& f : files) dir.write(f.name, f.bytes);
