@@ -168,7 +168,8 @@ large_total=0
 for f in "${large_files[@]}"; do large_total=$((large_total + $(stat -c %s "$corpus/large/$f"))); done
 
 # Configurations: label | level | ZELKO_THREADS (empty: unset) | processors (empty: all).
-# Extraction runs on one thread whatever the count; it is measured at 1 and unset.
+# Extraction runs on one thread unless ZELKO_THREADS asks for its lanes, which do
+# not pay on the machines measured; it is measured at 1 and unset.
 configs=()
 for level in 1 4 6 8; do
     configs+=("-$level, 1 thread|$level|1|" "-$level, default|$level||")
@@ -331,7 +332,8 @@ corpus_table() {
         echo
         echo "zelko alone on larger files ($large_total bytes, each cut at $((large_cap / 1024)) KiB),"
         echo "with ZELKO_THREADS as given (default: unset) and, where said, on processors 0"
-        echo "and 1 only (taskset). Extraction runs on one thread at every count."
+        echo "and 1 only (taskset). Extraction runs on one thread by default; it is measured"
+        echo "at 1 and unset."
         echo
         corpus_table "$corpus/large" "${large_files[@]}"
         echo
