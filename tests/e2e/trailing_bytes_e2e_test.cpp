@@ -69,6 +69,19 @@ struct Stored {
     std::string bytes;
 };
 
+// The archive the program writes of files at level.
+std::string archiveOf(const std::vector<Stored>& files, const std::string& level) {
+    testing::ScratchDirectory dir;
+    std::vector<std::string> arguments = {level, "a.zk"};
+    for (const Stored& f : files) {
+        dir.write(f.name, f.bytes);
+        arguments.push_back(f.name);
+    }
+    testing::InProcessResult made = testing::runInProcess(arguments, dir.path());
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    return readWhole(dir.path() + "a.zk");
+}
+
 // The end search the run makes of archive after its first reading, with the
 // readings parted where they differ, each going on in a child or only the
 // first so, and with every end read from the start: they must agree on the
@@ -188,14 +201,7 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
     int endsTaken = 0;  // by the end search: the two forms agreed on more than none
     for (const std::string level : {"-1", "-4"}) {
         for (const std::vector<Stored>& files : sets) {
-            TempDir source;
-            std::vector<std::string> arguments = {level, "a.zk"};
-            for (const Stored& f : files) {
-                source.write(f.name, f.bytes);
-                arguments.push_back(f.name);
-            }
-            ASSERT_EQ(runZelko(arguments, {source.path()}).exitCode, 0);
-            const std::string archive = source.read("a.zk");
+            const std::string archive = archiveOf(files, level);
             for (const Tail& tail : tails) {
                 SCOPED_TRACE(level + " " + files.back().name + " + " + tail.what);
                 Read read = expectEachFileRestoredOrReported(archive + tail.bytes, files);
@@ -231,10 +237,7 @@ TEST(TrailingBytes, EveryFileIsRestoredOrReportedAndTheRunFails) {
 // A second copy of the archive after the first, and padding to a block.
 TEST(TrailingBytes, ASecondCopyOrBlockPadding) {
     const std::vector<Stored> files = {{"notes.txt", text(5000, 5)}, {"data.bin", noise(3000, 6)}};
-    TempDir source;
-    for (const Stored& f : files) source.write(f.name, f.bytes);
-    ASSERT_EQ(runZelko({"-2", "a.zk", "notes.txt", "data.bin"}, {source.path()}).exitCode, 0);
-    const std::string archive = source.read("a.zk");
+    const std::string archive = archiveOf(files, "-2");
     const std::string padded = archive + std::string(4096 - archive.size() % 4096, '\0');
     for (const std::string& damaged : {archive + archive, padded}) {
         expectEndSearchesAgree(damaged);
@@ -250,10 +253,7 @@ TEST(TrailingBytes, ASecondCopyOrBlockPadding) {
 // and gives what it does on one thread.
 TEST(TrailingBytes, DecodingLanesGiveWhatOneThreadGives) {
     const std::vector<Stored> files = {{"notes.txt", text(5000, 5)}, {"data.bin", noise(3000, 6)}};
-    TempDir source;
-    for (const Stored& f : files) source.write(f.name, f.bytes);
-    ASSERT_EQ(runZelko({"-4", "a.zk", "notes.txt", "data.bin"}, {source.path()}).exitCode, 0);
-    const std::string archive = source.read("a.zk");
+    const std::string archive = archiveOf(files, "-4");
     for (const std::string& damaged : {archive + "\n", archive + noise(100, 4)}) {
         std::vector<std::string> seen;
         for (const char* threads : {"1", "2"}) {
@@ -421,14 +421,7 @@ TEST(TrailingBytes, ComparingUsesTheEndTaken) {
     };
     for (const Set& set : sets) {
         const std::vector<Stored>& files = set.files;
-        TempDir source;
-        std::vector<std::string> arguments = {"-1", "a.zk"};
-        for (const Stored& f : files) {
-            source.write(f.name, f.bytes);
-            arguments.push_back(f.name);
-        }
-        ASSERT_EQ(runZelko(arguments, {source.path()}).exitCode, 0);
-        const std::string archive = source.read("a.zk");
+        const std::string archive = archiveOf(files, "-1");
         for (const Tail& tail : appendedTails()) {
             SCOPED_TRACE(files.back().name + " + " + tail.what);
             if (set.earlierAffected) {
@@ -544,19 +537,6 @@ const char* resultText(Result r) {
             return "silently wrong";
     }
     return "";
-}
-
-// The archive the program writes of files at level.
-std::string archiveOf(const std::vector<Stored>& files, const std::string& level) {
-    testing::ScratchDirectory dir;
-    std::vector<std::string> arguments = {level, "a.zk"};
-    for (const Stored& f : files) {
-        dir.write(f.name, f.bytes);
-        arguments.push_back(f.name);
-    }
-    testing::InProcessResult made = testing::runInProcess(arguments, dir.path());
-    EXPECT_EQ(made.exitCode, 0) << made.err;
-    return readWhole(dir.path() + "a.zk");
 }
 
 // Reads archive in a fresh directory and checks the rule; the result for the
