@@ -31,18 +31,7 @@ std::vector<int> allowedProcessors() {
     return processors;
 }
 
-bool pinToProcessor(int processor) {
-#ifdef __linux__
-    if (processor < 0 || processor >= CPU_SETSIZE) return false;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(processor, &set);
-    return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
-#else
-    (void)processor;
-    return false;
-#endif
-}
+bool pinToProcessor(int processor) { return allowOnProcessors({processor}); }
 
 bool allowOnProcessors(const std::vector<int>& processors) {
 #ifdef __linux__
