@@ -107,8 +107,9 @@ void EncodingPipeline::codeOldestBlock() {
         // While the oldest block is mixed, the blocks gathered meanwhile are
         // formed, so that the mixing thread finds them ready.
         int spins = 0;
-        while (!reached(mixed_.current(), codedCount_ + 1)) {
-            if (formedCount_ != submittedCount_ && reached(gathered_.current(), formedCount_ + 1)) {
+        while (!HandoffCounter::reached(mixed_.current(), codedCount_ + 1)) {
+            if (formedCount_ != submittedCount_ &&
+                HandoffCounter::reached(gathered_.current(), formedCount_ + 1)) {
                 formGathered(false);
                 spins = 0;
             } else if (++spins < HandoffCounter::kSpinSteps) {
@@ -170,23 +171,25 @@ void EncodingPipeline::formFollowingBlock(Block& block) {
 
 void EncodingPipeline::formGathered(bool wait) {
     while (formedCount_ != submittedCount_) {
-        if (!reached(gathered_.current(), formedCount_ + 1)) {
+        if (!HandoffCounter::reached(gathered_.current(), formedCount_ + 1)) {
             if (!wait || formedCount_ != codedCount_) return;
             gathered_.waitFor(formedCount_ + 1);
         }
-        Block& block = blocks_[formedCount_ % kBlocks];
-        if (!block.stop) formFollowingBlock(block);
-        formed_.publish(++formedCount_);
+        formBlock(formedCount_++);
     }
+}
+
+bool EncodingPipeline::formBlock(uint32_t n) {
+    Block& block = blocks_[n % kBlocks];
+    if (!block.stop) formFollowingBlock(block);
+    formed_.publish(n + 1);
+    return block.stop;
 }
 
 void EncodingPipeline::runForming() {
     for (uint32_t n = 0;; ++n) {
         gathered_.waitFor(n + 1);
-        Block& block = blocks_[n % kBlocks];
-        if (!block.stop) formFollowingBlock(block);
-        formed_.publish(n + 1);
-        if (block.stop) return;
+        if (formBlock(n)) return;
     }
 }
 

@@ -96,11 +96,11 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
         }
     }
     void formGathered(bool wait);
+    // Forms block n, gathered, and says so; true where it is the stop.
+    bool formBlock(uint32_t n);
     void runForming();
     // What the mixing thread waits for: blocks gathered, or also formed.
     HandoffCounter& mixable() { return lanes_ ? formed_ : gathered_; }
-    // A counter seen as at least target, counts compared as a distance.
-    static bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
     void submitBlock();
     void codeOldestBlock();
     void codeBit(const int32_t* mixed, int bit);

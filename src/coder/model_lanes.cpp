@@ -93,9 +93,9 @@ bool EncodingPipeline::settleStep(bool wait) {
         ++settledInBit_;
         return true;
     }
-    if (!reached(followSeen_, settleBit_ + 1)) {
+    if (!HandoffCounter::reached(followSeen_, settleBit_ + 1)) {
         followSeen_ = followBits_.current();
-        if (!reached(followSeen_, settleBit_ + 1)) {
+        if (!HandoffCounter::reached(followSeen_, settleBit_ + 1)) {
             if (!wait) return false;
             // The bits gathered so far go out first, waking the following
             // lane if it sleeps: it may need them to get where this waits for.
@@ -128,7 +128,7 @@ void EncodingPipeline::settleAll() {
 void EncodingPipeline::runLeadingLane(ModelEnsemble& ensemble) {
     for (uint32_t n = 0;; ++n) {
         // Blocks done are handed on before waiting for more.
-        if (!reached(submitted_.current(), n + 1)) settleAll();
+        if (!HandoffCounter::reached(submitted_.current(), n + 1)) settleAll();
         submitted_.waitFor(n + 1);
         Block& block = blocks_[n % kBlocks];
         if (block.stop) {
@@ -180,9 +180,9 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
             int c = block.bytes[i];
             for (int j = 0; j < 8; ++j) {
                 int bitIndex = 8 * i + j;
-                if (!reached(leadSeen, bit + 1)) {
+                if (!HandoffCounter::reached(leadSeen, bit + 1)) {
                     leadSeen = leadBits_.current();
-                    if (!reached(leadSeen, bit + 1)) {
+                    if (!HandoffCounter::reached(leadSeen, bit + 1)) {
                         // The leading lane may sleep on this lane's count.
                         followBits_.publish(bit);
                         leadSeen = leadBits_.waitFor(bit + 1);

@@ -47,8 +47,10 @@ class alignas(64) HandoffCounter {
     static constexpr int kWords = 8;
     uint32_t words[kWords] = {};
 
-  private:
+    // A count seen as at least target, counts compared as a distance.
     static bool reached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
+
+  private:
     void sleepWhile(uint32_t count);
     void wakeSleepers();
 
