@@ -244,13 +244,15 @@ int runList(const CommandLine& commandLine) {
 }
 
 int runTest(const CommandLine& commandLine) {
+    // A bad ZELKO_THREADS ends the run before the archive is read.
+    const bool onLanes = decodesOnLanes(threadsAsked());
     OpenArchive archive(commandLine.archiveName);
     if (!archive.readable()) return 1;
     const TextPart& text = archive.text();
     StandardOutputDiversion diversion;
     FILE* out = diversion.output();
     std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text, INT64_MAX, false,
-                                         nullptr, readsOnLanes());
+                                         nullptr, onLanes);
     const size_t count = text.members.size();
     std::vector<MemberOutcome> outcomes;
     FirstReading first;
@@ -307,6 +309,8 @@ int runTest(const CommandLine& commandLine) {
 }
 
 int runExtract(const CommandLine& commandLine) {
+    // A bad ZELKO_THREADS ends the run before any file is touched.
+    const bool onLanes = decodesOnLanes(threadsAsked());
     OpenArchive archive(commandLine.archiveName);
     if (!archive.readable()) return 1;
     const TextPart& text = archive.text();
@@ -326,7 +330,7 @@ int runExtract(const CommandLine& commandLine) {
 
     StandardOutputDiversion diversion;
     std::optional<MemberDecoder> decoder(std::in_place, archive.file(), text, INT64_MAX, false,
-                                         nullptr, readsOnLanes());
+                                         nullptr, onLanes);
     const size_t count = text.members.size();
     // Decoding reaches the data's end only when the last member is picked; at
     // a coded level that member waits for the end under its temporary name.

@@ -44,9 +44,4 @@ int threadsForRun(std::optional<int> asked, int level) {
 
 bool decodesOnLanes(std::optional<int> asked) { return asked && *asked >= 2; }
 
-bool readsOnLanes() {
-    const char* value = std::getenv("ZELKO_THREADS");
-    return decodesOnLanes(value != nullptr ? parseThreadCount(value) : std::nullopt);
-}
-
 }  // namespace zelko

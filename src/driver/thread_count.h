@@ -37,8 +37,4 @@ int threadsForRun(std::optional<int> asked, int level);
 // that looks for the data's end decode on one thread.
 bool decodesOnLanes(std::optional<int> asked);
 
-// decodesOnLanes with ZELKO_THREADS, for the commands that only read (test,
-// extract): those have never refused a bad value, which counts as unset.
-bool readsOnLanes();
-
 }  // namespace zelko

@@ -5,9 +5,11 @@
 // models run on lanes from four threads), also with every thread on one
 // processor, so that the threads interleave at every point; the archives
 // test and extract alike at every count (from level 4 and two threads on
-// decoding lanes); a bad ZELKO_THREADS is refused before anything is written.
+// decoding lanes); a bad ZELKO_THREADS is refused by every run that codes or
+// decodes before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -165,15 +167,31 @@ TEST(ThreadsEndToEnd, ThreadsSharingOneProcessorWriteTheOneThreadArchive) {
     expectOneThreadArchives({4}, {1, 4, 6});
 }
 
-TEST(ThreadsEndToEnd, BadThreadCountIsRefusedBeforeTheArchiveIsWritten) {
+TEST(ThreadsEndToEnd, BadThreadCountIsRefusedBeforeAnythingIsWritten) {
+    TempDir source;
+    source.write("x.txt", "some text\n");
+    ASSERT_EQ(runZelko({"-4", "a.zk", "x.txt"}, {source.path()}).exitCode, 0);
+    const std::string archive = source.file("a.zk");
+    // Creating, and every command that decodes: plain extraction, testing,
+    // extracting, writing to standard output.
+    const std::vector<std::vector<std::string>> runs = {
+        {"-1", "b.zk", source.file("x.txt")}, {archive}, {"-t", archive},
+        {"-x", archive},                      {"-c", archive}};
     for (const char* value : {"0", "65", "two", ""}) {
         ThreadsVariable variable(value);
-        TempDir dir;
-        dir.write("x.txt", "some text\n");
-        RunResult r = runZelko({"-1", "a.zk", "x.txt"}, {dir.path()});
-        EXPECT_EQ(r.exitCode, 1) << '"' << value << '"';
-        EXPECT_NE(r.err.find("ZELKO_THREADS"), std::string::npos) << r.err;
-        EXPECT_FALSE(dir.exists("a.zk")) << '"' << value << '"';
+        for (const std::vector<std::string>& arguments : runs) {
+            TempDir dir;
+            RunResult r = runZelko(arguments, {dir.path()});
+            const std::string what = '"' + std::string(value) + "\" " + arguments[0];
+            EXPECT_EQ(r.exitCode, 1) << what;
+            EXPECT_NE(r.err.find("ZELKO_THREADS: not a thread count"), std::string::npos)
+                << what << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << what;
+            // At most the dictionary file every archive run writes first.
+            std::vector<std::string> left = dir.entries();
+            left.erase(std::remove(left.begin(), left.end(), "temp_QORT_dict1.dic"), left.end());
+            EXPECT_TRUE(left.empty()) << what << ": " << (left.empty() ? "" : left[0]);
+        }
     }
 }
 
