@@ -13,10 +13,16 @@
 namespace zelko {
 
 void HandoffCounter::publish(uint32_t count) {
-    // Sequentially consistent on both sides with the waiter's announcement:
-    // either it sees the count before sleeping or this sees it sleeping.
-    count_.store(count, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) != 0) wakeSleepers();
+    // A full fence between the store and the look at the sleepers, matched
+    // by one in the waiter between its announcement and its look at the
+    // count: either it sees the count before sleeping or this sees it
+    // sleeping. The fences, not only sequentially consistent accesses: an
+    // emulator may run a store-release and a load-acquire (arm64's stlr,
+    // ldar) in the other order on its host, and a waiter then slept on a
+    // count already raised, with no one left to wake it.
+    count_.store(count, std::memory_order_release);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_relaxed) != 0) wakeSleepers();
 }
 
 uint32_t HandoffCounter::waitFor(uint32_t target) {
@@ -25,8 +31,9 @@ uint32_t HandoffCounter::waitFor(uint32_t target) {
         if (i < kSpinSteps) {
             relaxProcessor();
         } else {
-            sleepers_.fetch_add(1, std::memory_order_seq_cst);
-            seen = count_.load(std::memory_order_seq_cst);
+            sleepers_.fetch_add(1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            seen = count_.load(std::memory_order_relaxed);
             if (!reached(seen, target)) sleepWhile(seen);
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
