@@ -69,8 +69,11 @@ static_assert(GappedModel::kSingleByteContexts + RecurrenceModel::kContexts +
                   (1 << kDrawShift),
               "the following lane's draws of a bit fit its count's low bits");
 
-// Round trips per batch when measuring a placement.
+// Round trips per batch when measuring a placement, and a round trip short
+// enough to stop looking: on the machines measured, pairs of processors
+// that pass a line quickly take 60 to 125 ns, the others 360 to 540.
 constexpr int kMeasuredRoundTrips = 8;
+constexpr int64_t kQuickRoundTripNs = 150;
 
 }  // namespace
 
@@ -84,7 +87,8 @@ std::optional<DecodingLanes::Placement> DecodingLanes::measurePlacement() {
         std::vector<int> others;
         for (int p : allowed)
             if (p != home) others.push_back(p);
-        const std::vector<int64_t> trips = roundTripsFromHere(others, kMeasuredRoundTrips);
+        const std::vector<int64_t> trips =
+            roundTripsFromHere(others, kMeasuredRoundTrips, kQuickRoundTripNs);
         for (size_t k = 0; k < others.size(); ++k) {
             if (trips[k] > 0 && (!best || trips[k] < best->roundTripNs))
                 best = Placement{home, others[k], trips[k]};

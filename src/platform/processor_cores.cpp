@@ -85,25 +85,46 @@ void answerRoundTrips(HandoffCounter& ball, uint32_t first, uint32_t last) {
 
 }  // namespace
 
-std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips) {
+std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips,
+                                        int64_t enoughNs) {
     constexpr int kBatches = 2;
+    enum : int { kStopped, kUnpinned, kPinned };
     std::vector<int64_t> best(others.size(), 0);
-    // Per entry the server pins itself and says whether that worked with the
-    // count 1, then answers; a fresh counter per entry keeps the counts simple.
+    // Per entry the server pins itself and says how that went with the count
+    // 1, then answers; a fresh counter per entry keeps the counts simple.
+    // Once told to stop, it says so for the next entry and ends.
     std::vector<HandoffCounter> balls(others.size());
-    std::vector<std::atomic<bool>> pinned(others.size());
+    std::vector<std::atomic<int>> states(others.size());
+    std::atomic<bool> stop{false};
     const uint32_t last = uint32_t(2 * roundTrips * kBatches) + 1;
     std::thread server([&] {
         for (size_t k = 0; k < others.size(); ++k) {
-            pinned[k].store(pinToProcessor(others[k]), std::memory_order_relaxed);
+            int state = kStopped;
+            if (!stop.load(std::memory_order_acquire))
+                state = pinToProcessor(others[k]) ? kPinned : kUnpinned;
+            states[k].store(state, std::memory_order_relaxed);
             balls[k].publish(1);
-            if (pinned[k].load(std::memory_order_relaxed)) answerRoundTrips(balls[k], 2, last + 1);
+            if (state == kStopped) return;
+            if (state == kPinned) answerRoundTrips(balls[k], 2, last + 1);
         }
     });
-    for (size_t k = 0; k < others.size(); ++k) {
+    size_t k = 0;
+    for (; k < others.size(); ++k) {
         balls[k].waitFor(1);
-        if (pinned[k].load(std::memory_order_relaxed))
+        if (states[k].load(std::memory_order_relaxed) == kPinned)
             best[k] = fastestBatch(balls[k], 1, roundTrips, kBatches);
+        if (enoughNs > 0 && best[k] > 0 && best[k] <= enoughNs) break;
+    }
+    if (k < others.size()) {
+        // Stopped early: the entries the server reached before it saw the
+        // stop get all their answers at once.
+        stop.store(true, std::memory_order_release);
+        for (++k; k < others.size(); ++k) {
+            balls[k].waitFor(1);
+            const int state = states[k].load(std::memory_order_relaxed);
+            if (state == kStopped) break;
+            if (state == kPinned) balls[k].publish(last + 1);
+        }
     }
     server.join();
     return best;

@@ -26,8 +26,11 @@ int currentProcessor();
 // which the caller has pinned, and one thread that pins itself to each of
 // others in turn: per entry of others, the fastest of two batches of
 // `roundTrips`, 0 where it cannot be pinned there. One thread serves every
-// entry, so the whole costs little more than the round trips.
-std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips);
+// entry, so the whole costs little more than the round trips, and the
+// waking of each idle processor it moves to. With enoughNs above 0 it stops
+// after the first entry measured at or below enoughNs; later ones stay 0.
+std::vector<int64_t> roundTripsFromHere(const std::vector<int>& others, int roundTrips,
+                                        int64_t enoughNs = 0);
 
 // Nanoseconds of one round trip of a cache line between a thread pinned to
 // a and one pinned to b: the fastest of a few batches of `roundTrips`, so a

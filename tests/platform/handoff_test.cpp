@@ -1,12 +1,14 @@
 // Hand-off counters between two threads: what is written before a publish or
 // an advance is seen after the wait, also when the waiter has gone to sleep,
 // and counts compare across the wrap; the round trip between two pinned
-// threads, and from a pinned caller to each of a list of processors.
+// threads, and from a pinned caller to each of a list of processors or to
+// the first that is quick enough.
 #include "platform/handoff.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,27 @@ TEST(ProcessorCores, RoundTripsFromThePinnedCallerToEachOther) {
         }
     }
     EXPECT_EQ(allowedProcessors(), cpus);
+}
+
+// Told that any round trip is enough, the measuring stops at the first
+// entry that can be pinned (after one that cannot) and leaves the rest 0;
+// told that none is, it measures every entry. Neither side is left waiting.
+TEST(ProcessorCores, RoundTripsStopAtTheFirstThatIsEnough) {
+    std::vector<int> cpus = allowedProcessors();
+    if (cpus.size() < 3 || cpus[0] < 0) GTEST_SKIP() << "fewer than three processors to pin to";
+    ASSERT_TRUE(pinToProcessor(cpus[0]));
+    std::vector<int> others = {-1};
+    others.insert(others.end(), cpus.begin() + 1, cpus.end());
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        const std::vector<int64_t> first = roundTripsFromHere(others, 4, INT64_MAX);
+        ASSERT_EQ(first.size(), others.size());
+        EXPECT_EQ(first[0], 0);
+        EXPECT_GT(first[1], 0);
+        for (size_t k = 2; k < others.size(); ++k) EXPECT_EQ(first[k], 0) << others[k];
+    }
+    const std::vector<int64_t> every = roundTripsFromHere(others, 4, 1);
+    for (size_t k = 1; k < others.size(); ++k) EXPECT_GT(every[k], 0) << others[k];
+    ASSERT_TRUE(allowOnProcessors(cpus));
 }
 
 }  // namespace
