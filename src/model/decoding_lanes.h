@@ -35,10 +35,10 @@ class DecodingLanes : private PendingDraws::Settler {
         int64_t roundTripNs;
     };
 
-    // The allowed processor with the fastest round trip to the calling
-    // thread's, measured from there; nothing where fewer than two processors
-    // are allowed or none can be pinned. The calling thread may run
-    // anywhere it is allowed afterwards.
+    // The first allowed processor with a quick round trip to the calling
+    // thread's, else the fastest, measured from there; nothing where fewer
+    // than two processors are allowed or none can be pinned. The calling
+    // thread may run anywhere it is allowed afterwards.
     static std::optional<Placement> measurePlacement();
 
     // For a session at level 4..9 before its first bit: the following lane's
