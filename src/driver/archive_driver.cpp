@@ -129,7 +129,7 @@ class ArchiveRun {
         coder_.start(*session_, creating_ ? Encoding : Decoding, archive_);
         // Two threads or more: the models of a compression run on threads
         // the session owns. The bytes are the same.
-        int threads = threadsForRun(threadsAsked, session_->level());
+        int threads = threadsForRun(threadsAsked);
         if (creating_ && session_->level() > 0 && threads >= 2) {
             session_->adoptModelling(
                 std::make_unique<EncodingPipeline>(coder_, *session_, threads));

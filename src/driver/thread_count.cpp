@@ -32,13 +32,15 @@ std::optional<int> threadsAsked() {
     return n;
 }
 
-int threadsForRun(std::optional<int> asked, int level) {
+int threadsForRun(std::optional<int> asked) {
     if (asked) return *asked;
     // The models (from level 4 on two lanes), the first mixing layer, the
     // forming of the following lane's inputs and the coding each take one;
-    // more threads than processors would only take turns.
+    // more threads than processors would only take turns. Two threads on two
+    // processors share the work about evenly, so one other busy process on
+    // either processor makes them slower than one thread alone.
     size_t processors = allowedProcessors().size();
-    if (level < 4 && processors < 3) return 1;
+    if (processors < 3) return 1;
     return int(std::min<size_t>(processors, kPipelineThreads));
 }
 

@@ -19,14 +19,14 @@ std::optional<int> parseThreadCount(const std::string& value);
 // message naming it.
 std::optional<int> threadsAsked();
 
-// The count for a run at level: the one asked for, else one per allowed
-// processor up to kPipelineThreads, but one below level 4 on fewer than
-// three processors, where the pipeline's hand-offs cost more than the
-// models' share of the work it takes off the coding thread. Compression
-// uses up to three (models, first mixing layer, coding), from level 4 four
-// (two model lanes) and five (a thread forming the following lane's
-// inputs); extraction decodes as decodesOnLanes says.
-int threadsForRun(std::optional<int> asked, int level);
+// The count for a run: the one asked for, else one per allowed processor
+// up to kPipelineThreads, but one on fewer than three processors, where the
+// two threads share the work about evenly and so lose to one thread as soon
+// as other work takes turns on either processor. Compression uses up to
+// three (models, first mixing layer, coding), from level 4 four (two model
+// lanes) and five (a thread forming the following lane's inputs);
+// extraction decodes as decodesOnLanes says.
+int threadsForRun(std::optional<int> asked);
 
 // Whether extraction, comparison and testing decode on two model lanes at
 // levels 4 to 9: only when ZELKO_THREADS asks for 2 or more. The lanes hand

@@ -1,6 +1,5 @@
 // ZELKO_THREADS values: decimal counts from 1 to the largest are taken,
-// anything else is refused; unset, the count follows the processors and the
-// level.
+// anything else is refused; unset, the count follows the processors.
 #include "driver/thread_count.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +34,13 @@ TEST(ThreadCount, ParsesDecimalCountsInRangeOnly) {
         EXPECT_EQ(parseThreadCount(c.value), c.count) << '"' << c.value << '"';
 }
 
-TEST(ThreadCount, DefaultIsOneBelowLevelFourOnTwoProcessors) {
+TEST(ThreadCount, DefaultIsOneOnTwoProcessors) {
     test::OnFirstProcessors two(2);
     if (two.granted() < 2) GTEST_SKIP() << "one processor only";
-    EXPECT_EQ(threadsForRun(std::nullopt, 1), 1);
-    EXPECT_EQ(threadsForRun(std::nullopt, 3), 1);
-    EXPECT_EQ(threadsForRun(std::nullopt, 4), 2);
-    EXPECT_EQ(threadsForRun(std::nullopt, 9), 2);
+    EXPECT_EQ(threadsForRun(std::nullopt), 1);
     // What is asked for always stands.
-    EXPECT_EQ(threadsForRun(3, 1), 3);
-    EXPECT_EQ(threadsForRun(1, 4), 1);
+    EXPECT_EQ(threadsForRun(3), 3);
+    EXPECT_EQ(threadsForRun(2), 2);
 }
 
 TEST(ThreadCount, DefaultIsOnePerProcessorUpToFiveFromThreeProcessors) {
@@ -52,10 +48,10 @@ TEST(ThreadCount, DefaultIsOnePerProcessorUpToFiveFromThreeProcessors) {
     for (int processors : {3, 4, 6}) {
         test::OnFirstProcessors first(processors);
         if (first.granted() < processors) continue;
-        for (int level : {1, 4, 9})
-            EXPECT_EQ(threadsForRun(std::nullopt, level), std::min(processors, 5))
-                << processors << " processors, level " << level;
+        EXPECT_EQ(threadsForRun(std::nullopt), std::min(processors, 5))
+            << processors << " processors";
     }
+    EXPECT_EQ(threadsForRun(1), 1);
 }
 
 }  // namespace
