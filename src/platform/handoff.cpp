@@ -12,17 +12,28 @@
 
 namespace zelko {
 
-void HandoffCounter::publish(uint32_t count) {
-    // A full fence between the store and the look at the sleepers, matched
-    // by one in the waiter between its announcement and its look at the
-    // count: either it sees the count before sleeping or this sees it
-    // sleeping. The fences, not only sequentially consistent accesses: an
-    // emulator may run a store-release and a load-acquire (arm64's stlr,
-    // ldar) in the other order on its host, and a waiter then slept on a
-    // count already raised, with no one left to wake it.
-    count_.store(count, std::memory_order_release);
+namespace {
+
+// A full fence between a store and a later load of another variable. The
+// sequentially consistent accesses around it order them too, but an emulator
+// may run arm64's store-release and load-acquire (stlr, ldar) in the other
+// order on its host: a waiter then slept on a count already raised, with no
+// one left to wake it. The thread sanitizer models no fences, and needs
+// none: its builds run natively.
+inline void fullFence() {
+#ifndef __SANITIZE_THREAD__
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_relaxed) != 0) wakeSleepers();
+#endif
+}
+
+}  // namespace
+
+void HandoffCounter::publish(uint32_t count) {
+    // Fenced on both sides with the waiter's announcement: either it sees
+    // the count before sleeping or this sees it sleeping.
+    count_.store(count, std::memory_order_seq_cst);
+    fullFence();
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) wakeSleepers();
 }
 
 uint32_t HandoffCounter::waitFor(uint32_t target) {
@@ -31,9 +42,9 @@ uint32_t HandoffCounter::waitFor(uint32_t target) {
         if (i < kSpinSteps) {
             relaxProcessor();
         } else {
-            sleepers_.fetch_add(1, std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            seen = count_.load(std::memory_order_relaxed);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            fullFence();
+            seen = count_.load(std::memory_order_seq_cst);
             if (!reached(seen, target)) sleepWhile(seen);
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
