@@ -59,14 +59,13 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
         AlignedArray<uint8_t> followDeferred;  // per bit: the following lane's
     };
     // Per bit: input count, set count, the sets, the maps' record bytes; for
-    // model lanes the following lane's maps' record bytes and the draws of
-    // the leading and of the following lane. What one lane leaves the other
-    // shares lines with what it reads anyway.
-    static constexpr int kShape = 6 + ModelEnsemble::kSelections;
+    // model lanes the following lane's maps' record bytes and the leading
+    // lane's draws. What the leading lane leaves the following lane shares
+    // lines with what it reads anyway.
+    static constexpr int kShape = 5 + ModelEnsemble::kSelections;
     static constexpr int kRecordsAt = 2 + ModelEnsemble::kSelections;
     static constexpr int kFollowRecordsAt = 3 + ModelEnsemble::kSelections;
     static constexpr int kLeadDrawsAt = 4 + ModelEnsemble::kSelections;
-    static constexpr int kFollowDrawsAt = 5 + ModelEnsemble::kSelections;
     static constexpr int kMixed = 1 + ModelEnsemble::kSelections;
 
     void start();
@@ -109,7 +108,8 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     void runLeadingLane(ModelEnsemble& ensemble);
     void gatherLeadingBlock(Block& block, ModelEnsemble& ensemble);
     void runFollowingLane(ModelEnsemble& ensemble);
-    bool settleStep(bool wait);
+    bool settleStep(bool wait, uint32_t limit = UINT32_MAX);
+    void settleInBit(uint32_t due, uint32_t limit);
     void settleAll();
     void settleDownTo(uint32_t count) override;
 
@@ -173,6 +173,10 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     DeferredInputs followSink_;
     std::unique_ptr<LogitMixer> followMixer_;
     LaggedXorGenerator followRandom_;
+    // Per bit of each block, the following lane's draws, which the leading
+    // lane's settling reads: 64 bits to a line, where the shapes take one or
+    // two lines a bit.
+    uint8_t followDraws_[kBlocks][8 * kBlockBytes];
 
     // The bits each lane has done.
     HandoffCounter leadBits_;

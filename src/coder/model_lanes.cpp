@@ -77,20 +77,28 @@ void EncodingPipeline::startLanes(ModelEnsemble& ensemble) {
     followThread_ = std::thread([this, &ensemble] { runFollowingLane(ensemble); });
 }
 
-// Settles one note, or moves settling past a bit whose notes are all
-// settled; false where that needs a wait and wait is false, or where
-// settling has reached the bit being gathered and everything noted there.
-bool EncodingPipeline::settleStep(bool wait) {
+// Settles the notes of the bit settling stands at, up to due in all and at
+// most limit of them.
+void EncodingPipeline::settleInBit(uint32_t due, uint32_t limit) {
+    uint32_t count = std::min(due - settledInBit_, limit);
+    pending_->settleOldest(count, settleRandom_);
+    settledInBit_ += count;
+}
+
+// Settles notes of one bit (at most limit, one or more), or moves settling
+// past a bit whose notes are all settled; false where that needs a wait and
+// wait is false, or where settling has reached the bit being gathered and
+// everything noted there.
+bool EncodingPipeline::settleStep(bool wait, uint32_t limit) {
     if (settleBit_ == leadBit_) {
-        if (settledInBit_ == pending_->written() - bitStartNotes_) return false;
-        pending_->settleOldest(settleRandom_.next());
-        ++settledInBit_;
+        uint32_t due = pending_->written() - bitStartNotes_;
+        if (settledInBit_ == due) return false;
+        settleInBit(due, limit);
         return true;
     }
-    Block& block = blocks_[settleBlock_ % kBlocks];
-    if (settledInBit_ < leadDraws_[settleBlock_ % kBlocks][settleIndex_]) {
-        pending_->settleOldest(settleRandom_.next());
-        ++settledInBit_;
+    uint32_t due = leadDraws_[settleBlock_ % kBlocks][settleIndex_];
+    if (settledInBit_ < due) {
+        settleInBit(due, limit);
         return true;
     }
     if (!HandoffCounter::reached(followSeen_, settleBit_ + 1)) {
@@ -102,13 +110,11 @@ bool EncodingPipeline::settleStep(bool wait) {
             leadBits_.publish(leadBit_);
             followSeen_ = followBits_.waitFor(settleBit_ + 1);
         }
-        prefetchShapes(block.shape.data(), settleIndex_, followSeen_ - settleBit_,
-                       8 * block.byteCount, kShape);
     }
-    skipDraws(settleRandom_, block.shape[settleIndex_ * kShape + kFollowDrawsAt]);
+    skipDraws(settleRandom_, followDraws_[settleBlock_ % kBlocks][settleIndex_]);
     settledInBit_ = 0;
     ++settleBit_;
-    if (++settleIndex_ == 8 * block.byteCount) {
+    if (++settleIndex_ == 8 * blocks_[settleBlock_ % kBlocks].byteCount) {
         // Both lanes are done with the block, and every note in it settled.
         settleIndex_ = 0;
         gathered_.publish(++settleBlock_);
@@ -117,7 +123,7 @@ bool EncodingPipeline::settleStep(bool wait) {
 }
 
 void EncodingPipeline::settleDownTo(uint32_t count) {
-    while (pending_->size() > count) settleStep(true);
+    while (pending_->size() > count) settleStep(true, pending_->size() - count);
 }
 
 // Everything the leading lane has gathered, settled and handed on.
@@ -207,7 +213,7 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                 }
                 shape[kFollowRecordsAt] = int32_t(followSink_.next - records);
                 shape[1] = ensemble.weightSetNumbers(laneBits_, known, shape + 2);
-                shape[kFollowDrawsAt] = int32_t(followRandom_.draws() - drawn);
+                followDraws_[n % kBlocks][bitIndex] = uint8_t(followRandom_.draws() - drawn);
                 followBits_.advance(++bit);
             }
             followBits_.publish(bit);

@@ -194,7 +194,7 @@ void DecodingLanes::settleDownTo(uint32_t count) {
         const uint32_t done = leadDone_.waitFor(laneBit_ << kDrawShift);
         skipLeadingDraws(done & ((1u << kDrawShift) - 1));
     }
-    while (pending_->size() > count) pending_->settleOldest(followRandom_.next());
+    if (pending_->size() > count) pending_->settleOldest(pending_->size() - count, followRandom_);
 }
 
 }  // namespace zelko

@@ -11,6 +11,7 @@
 
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/bit_history.h"
+#include "model/primitives/lagged_xor_generator.h"
 
 namespace zelko {
 
@@ -61,12 +62,21 @@ class PendingDraws {
         if (lineFilter_[lineKey(p)] != 0) settleBucket(p);
     }
 
-    // Settles the oldest note with the draw r.
-    void settleOldest(uint32_t r) {
-        uint8_t* p = notes_[head_++ & (kCapacity - 1)];
-        --byteFilter_[byteKey(p)];
-        --lineFilter_[lineKey(p)];
-        *p = uint8_t(settledTopState(*p, r));
+    // Settles the count oldest notes with the next count draws of random, in
+    // order. The arrays are read through locals: each settled byte's store
+    // may alias anything else, and would reload them.
+    void settleOldest(uint32_t count, LaggedXorGenerator& random) {
+        uint8_t* const* notes = notes_.data();
+        uint32_t* byteFilter = byteFilter_.data();
+        uint16_t* lineFilter = lineFilter_.data();
+        uint32_t head = head_;
+        for (uint32_t end = head + count; head != end; ++head) {
+            uint8_t* p = notes[head & (kCapacity - 1)];
+            --byteFilter[byteKey(p)];
+            --lineFilter[lineKey(p)];
+            *p = uint8_t(settledTopState(*p, random.next()));
+        }
+        head_ = head;
     }
 
   private:

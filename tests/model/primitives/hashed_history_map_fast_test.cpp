@@ -61,7 +61,7 @@ class LaterLanes : public PendingDraws::Settler {
   private:
     void step() {
         if (bit_ == noted_.size() || inBit_ < noted_[bit_]) {
-            pending.settleOldest(random.next());
+            pending.settleOldest(1, random);
             ++inBit_;
             return;
         }
