@@ -157,17 +157,28 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 
     for (int i = 0; i < contexts; ++i) {
         uint32_t state = statePointer[i];
+        // Noting: whether the next state, where it lies in the slot of this
+        // one, needs a guard of its own: not where this slot's line held no
+        // note and this step notes none (settling in between only removes).
+        bool guardNext = !kNewByte && !kNewSlot ? state == kNone : true;
         if (Noting && state != kNone) {
-            pending->guardByte(bytes + state);
+            if (!pending->lineClear(bytes + state)) {
+                pending->guardByte(bytes + state);
+                guardNext = true;
+            }
             int next = nextState[bytes[state]];
             bytes[state] = uint8_t(next);
-            if (next >= 204) pending->note(bytes + state);
+            if (next >= 204) {
+                pending->note(bytes + state);
+                guardNext = true;
+            }
         } else if (state != kNone) {
             bytes[state] = uint8_t(settleTopState(nextState[bytes[state]], random));
         }
 
+        // The run's two bytes share a line.
         uint32_t run = runPointer[i];
-        if (Noting) {
+        if (Noting && !pending->lineClear(bytes + run)) {
             pending->guardByte(bytes + run);
             pending->guardByte(bytes + run + 1);
         }
@@ -205,7 +216,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
             }
         }
         statePointer[i] = state;
-        if (Noting && state != kNone) pending->guardByte(bytes + state);
+        if (Noting && state != kNone && guardNext) pending->guardByte(bytes + state);
 
         int runCount = bytes[run];
         int runByte = bytes[run + 1];

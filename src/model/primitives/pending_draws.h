@@ -57,6 +57,10 @@ class PendingDraws {
         if ((e & 0xffff) != 0) settleByte(p, e);
     }
 
+    // True where no note lies on the 64-byte line of p: a guard of any byte
+    // there would find nothing. One check in place of a guard per byte.
+    bool lineClear(const void* p) const { return lineFilter_[lineKey(p)] == 0; }
+
     // Before a slot of the bucket (64-byte line) at p is claimed or filled in.
     void guardBucket(const void* p) {
         if (lineFilter_[lineKey(p)] != 0) settleBucket(p);
