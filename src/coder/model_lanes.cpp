@@ -35,9 +35,10 @@
 // it always advances, and so does every lane in turn. That needs every
 // finished bit visible to a waiter, also one that sleeps: each lane raises
 // its count every bit with a plain release store, which a spinning waiter
-// sees, and publishes it, waking a sleeper, at the end of every byte and
-// before each of its own waits. A lane that runs reaches a byte's end; one
-// that stops has published first; so a sleeper always wakes.
+// sees, and publishes it, waking a sleeper, after every fourth byte and
+// the block's last, and before each of its own waits. A lane that runs
+// reaches such a byte; one that stops has published first; so a sleeper
+// always wakes.
 #include <algorithm>
 
 #include "coder/encoding_pipeline.h"
@@ -45,6 +46,11 @@
 namespace zelko {
 
 namespace {
+
+// Whether a lane publishes its count after byte i of block: a publish puts
+// a full fence behind the count's store (measured about 70 ns a byte with
+// the other lane reading the line), so not after every byte.
+bool publishesAfter(int i, int byteCount) { return (i & 3) == 3 || i == byteCount - 1; }
 
 void skipDraws(LaggedXorGenerator& random, int count) {
     for (int k = 0; k < count; ++k) random.next();
@@ -170,7 +176,7 @@ void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble)
             bitStartNotes_ = pending_->written();
             leadBits_.advance(++leadBit_);
         }
-        leadBits_.publish(leadBit_);
+        if (publishesAfter(i, block.byteCount)) leadBits_.publish(leadBit_);
     }
 }
 
@@ -216,7 +222,7 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                 followDraws_[n % kBlocks][bitIndex] = uint8_t(followRandom_.draws() - drawn);
                 followBits_.advance(++bit);
             }
-            followBits_.publish(bit);
+            if (publishesAfter(i, block.byteCount)) followBits_.publish(bit);
         }
     }
 }
