@@ -100,14 +100,22 @@ BENCHMARK_CAPTURE(adjustWeightsSets, scalar, adjustWeights16SetsScalar, KernelFo
 #ifdef ZELKO_X86_KERNELS
 BENCHMARK(dotProduct<dotProduct16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
 BENCHMARK(dotProduct<dotProduct16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
+BENCHMARK(dotProduct<dotProduct16Avx512, KernelForm::Avx512>)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
+BENCHMARK(adjustWeights<adjustWeights16Avx512, KernelForm::Avx512>)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, sse2, dotProduct16SetsSse2, KernelForm::Sse2)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, avx2, dotProduct16SetsAvx2, KernelForm::Avx2)->Arg(64)->Arg(392);
+BENCHMARK_CAPTURE(dotProductSets, avx512, dotProduct16SetsAvx512, KernelForm::Avx512)
+    ->Arg(64)
+    ->Arg(392);
 BENCHMARK_CAPTURE(adjustWeightsSets, sse2, adjustWeights16SetsSse2, KernelForm::Sse2)
     ->Arg(64)
     ->Arg(392);
 BENCHMARK_CAPTURE(adjustWeightsSets, avx2, adjustWeights16SetsAvx2, KernelForm::Avx2)
+    ->Arg(64)
+    ->Arg(392);
+BENCHMARK_CAPTURE(adjustWeightsSets, avx512, adjustWeights16SetsAvx512, KernelForm::Avx512)
     ->Arg(64)
     ->Arg(392);
 #endif

@@ -9,6 +9,12 @@ namespace {
 void selectKernels() {
     switch (activeKernelForm()) {
 #ifdef ZELKO_X86_KERNELS
+        case KernelForm::Avx512:
+            dotProduct16Kernel = dotProduct16Avx512;
+            adjustWeights16Kernel = adjustWeights16Avx512;
+            dotProduct16SetsKernel = dotProduct16SetsAvx512;
+            adjustWeights16SetsKernel = adjustWeights16SetsAvx512;
+            break;
         case KernelForm::Avx2:
             dotProduct16Kernel = dotProduct16Avx2;
             adjustWeights16Kernel = adjustWeights16Avx2;
@@ -72,6 +78,10 @@ bool kernelFormSupported(KernelForm form) {
 #ifdef ZELKO_X86_KERNELS
     __builtin_cpu_init();  // may run before the runtime's own initialisation
     switch (form) {
+        case KernelForm::Avx512:
+            // The processor check also asks whether the system saves the
+            // 512-bit registers.
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
         case KernelForm::Avx2:
             return __builtin_cpu_supports("avx2");
         case KernelForm::Sse2:
@@ -89,6 +99,7 @@ KernelForm activeKernelForm() {
 #ifdef ZELKO_SCALAR_KERNELS
     return KernelForm::Scalar;
 #else
+    if (kernelFormSupported(KernelForm::Avx512)) return KernelForm::Avx512;
     if (kernelFormSupported(KernelForm::Avx2)) return KernelForm::Avx2;
     if (kernelFormSupported(KernelForm::Sse2)) return KernelForm::Sse2;
     return KernelForm::Scalar;

@@ -1,8 +1,8 @@
 // The mixer's two 16-bit kernels: the dot product of inputs and weights, and
 // the weight update, each for one weight set or for several sets that share
-// one input vector. Scalar reference first, then, on x86, SSE2 and AVX2 forms
-// chosen once at run time by what the processor has; all give identical
-// results. Other processors always run the scalar form.
+// one input vector. Scalar reference first, then, on x86, SSE2, AVX2 and
+// AVX-512 forms chosen once at run time by what the processor has; all give
+// identical results. Other processors always run the scalar form.
 #pragma once
 
 #include <cstdint>
@@ -40,17 +40,22 @@ void adjustWeights16SetsScalar(const int16_t* x, int16_t* const* sets, int k, in
 #ifdef ZELKO_X86_KERNELS
 int32_t dotProduct16Sse2(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w, int n);
+int32_t dotProduct16Avx512(const int16_t* x, const int16_t* w, int n);
 void adjustWeights16Sse2(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Avx2(const int16_t* x, int16_t* w, int n, int err);
+void adjustWeights16Avx512(const int16_t* x, int16_t* w, int n, int err);
 // The vector forms of the multi-set kernels are instances of one
 // pass-splitting template.
 extern const DotProduct16SetsFn dotProduct16SetsSse2;
 extern const DotProduct16SetsFn dotProduct16SetsAvx2;
+extern const DotProduct16SetsFn dotProduct16SetsAvx512;
 extern const AdjustWeights16SetsFn adjustWeights16SetsSse2;
 extern const AdjustWeights16SetsFn adjustWeights16SetsAvx2;
+extern const AdjustWeights16SetsFn adjustWeights16SetsAvx512;
 #endif
 
-enum class KernelForm { Scalar, Sse2, Avx2 };
+// Avx512 needs both AVX-512 F and BW.
+enum class KernelForm { Scalar, Sse2, Avx2, Avx512 };
 
 // The form the dispatch uses: the widest the processor supports, or always
 // Scalar when built with ZELKO_SCALAR_KERNELS or for a processor other than x86.

@@ -4,32 +4,11 @@
 #include "model/primitives/mixer_kernels.h"
 
 #ifdef ZELKO_X86_KERNELS
-#include <immintrin.h>
-
+#include "model/primitives/mixer_kernels_avx2.h"
 #include "model/primitives/mixer_kernels_x86.h"
 
 namespace zelko {
 namespace {
-
-__attribute__((target("avx2"))) inline __m256i shiftedPairSums16(__m256i xv, const int16_t* w) {
-    __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
-    return _mm256_srai_epi32(_mm256_madd_epi16(xv, wv), 8);
-}
-
-__attribute__((target("avx2"))) inline __m128i foldHalves(__m256i v) {
-    return _mm_add_epi32(_mm256_extracti128_si256(v, 0), _mm256_extracti128_si256(v, 1));
-}
-
-__attribute__((target("avx2"))) inline void adjustGroup16(__m256i twiceX, int16_t* w, __m256i e) {
-    __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
-    __m256i p = _mm256_mulhi_epi16(twiceX, e);
-    p = _mm256_srai_epi16(_mm256_adds_epi16(p, _mm256_set1_epi16(1)), 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), _mm256_adds_epi16(wv, p));
-}
-
-__attribute__((target("avx2"))) inline __m256i load16(const int16_t* x) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
-}
 
 struct DotProductSetsAvx2 {
     template <int K>
@@ -43,12 +22,7 @@ struct DotProductSetsAvx2 {
         // Two chunks a turn halve the loop's own instructions (counted: 4%
         // fewer for seven sets of 392 inputs).
 #pragma GCC unroll 2
-        for (int i = 0; i < wholeEnd; i += 16) {
-            __m256i xv = load16(x + i);
-#pragma GCC unroll 8
-            for (int j = 0; j < K; ++j)
-                sums[j] = _mm256_add_epi32(sums[j], shiftedPairSums16(xv, w[j] + i));
-        }
+        for (int i = 0; i < wholeEnd; i += 16) dotProductSetsGroup16<K>(x, w, i, sums);
         const int i = wholeEnd;
         __m128i totals[K];
 #pragma GCC unroll 8
@@ -76,12 +50,7 @@ struct AdjustWeightsSetsAvx2 {
         int i = 0;
         // Two chunks a turn, as in the dot product: 3% fewer instructions.
 #pragma GCC unroll 2
-        for (; i + 16 <= end; i += 16) {
-            __m256i xv = load16(x + i);
-            __m256i twiceX = _mm256_adds_epi16(xv, xv);
-#pragma GCC unroll 8
-            for (int j = 0; j < K; ++j) adjustGroup16(twiceX, w[j] + i, e[j]);
-        }
+        for (; i + 16 <= end; i += 16) adjustWeightsSetsGroup16<K>(x, w, i, e);
         if (i < end) adjustWeightsSetsGroup8<K>(x, w, i, e8);
     }
 };
@@ -93,8 +62,7 @@ __attribute__((target("avx2"))) int32_t dotProduct16Avx2(const int16_t* x, const
     const int end = paddedKernelCount(n);
     __m256i sum = _mm256_setzero_si256();
     int i = 0;
-    for (; i + 16 <= end; i += 16)
-        sum = _mm256_add_epi32(sum, shiftedPairSums16(load16(x + i), w + i));
+    for (; i + 16 <= end; i += 16) sum = _mm256_add_epi32(sum, dotProductGroup16(x + i, w + i));
     __m128i total = foldHalves(sum);
     if (i < end) total = _mm_add_epi32(total, dotProductGroup8(x + i, w + i));
     return horizontalSum32(total);
@@ -105,10 +73,7 @@ __attribute__((target("avx2"))) void adjustWeights16Avx2(const int16_t* x, int16
     const int end = paddedKernelCount(n);
     const __m256i e = _mm256_set1_epi16(int16_t(err));
     int i = 0;
-    for (; i + 16 <= end; i += 16) {
-        __m256i xv = load16(x + i);
-        adjustGroup16(_mm256_adds_epi16(xv, xv), w + i, e);
-    }
+    for (; i + 16 <= end; i += 16) adjustWeightsGroup16(x + i, w + i, e);
     if (i < end) adjustWeightsGroup8(x + i, w + i, _mm256_castsi256_si128(e));
 }
 

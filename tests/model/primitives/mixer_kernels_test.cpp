@@ -30,6 +30,8 @@ const Form forms[] = {
      adjustWeights16SetsSse2},
     {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2, dotProduct16SetsAvx2,
      adjustWeights16SetsAvx2},
+    {"avx512", KernelForm::Avx512, dotProduct16Avx512, adjustWeights16Avx512,
+     dotProduct16SetsAvx512, adjustWeights16SetsAvx512},
 #endif
     {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16, dotProduct16Sets,
      adjustWeights16Sets},
@@ -244,7 +246,8 @@ TEST(MixerKernels, DispatchPicksTheWidestSupportedForm) {
 #ifdef ZELKO_SCALAR_KERNELS
     EXPECT_EQ(activeKernelForm(), KernelForm::Scalar);
 #else
-    KernelForm widest = kernelFormSupported(KernelForm::Avx2)   ? KernelForm::Avx2
+    KernelForm widest = kernelFormSupported(KernelForm::Avx512) ? KernelForm::Avx512
+                        : kernelFormSupported(KernelForm::Avx2) ? KernelForm::Avx2
                         : kernelFormSupported(KernelForm::Sse2) ? KernelForm::Sse2
                                                                 : KernelForm::Scalar;
     EXPECT_EQ(activeKernelForm(), widest);
@@ -255,6 +258,7 @@ TEST(MixerKernels, DispatchPicksTheWidestSupportedForm) {
 #else
     EXPECT_FALSE(kernelFormSupported(KernelForm::Sse2));
     EXPECT_FALSE(kernelFormSupported(KernelForm::Avx2));
+    EXPECT_FALSE(kernelFormSupported(KernelForm::Avx512));
 #endif
 }
 
