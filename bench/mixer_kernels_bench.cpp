@@ -1,6 +1,7 @@
 // Throughput of the mixer kernels in each form, at the input counts the
-// ensemble uses (64 below level 4, 392 from level 4 on); the multi-set forms
-// with the ensemble's seven selected sets.
+// ensemble uses (64 below level 4, 392 from level 4 on; 8, the final layer's,
+// for the single-set dot product); the multi-set forms with the ensemble's
+// seven selected sets.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -88,7 +89,7 @@ void adjustWeightsSets(benchmark::State& state, AdjustWeights16SetsFn adjust, Ke
     state.SetItemsProcessed(state.iterations() * n * SetsData::k);
 }
 
-BENCHMARK(dotProduct<dotProduct16Scalar, KernelForm::Scalar>)->Arg(64)->Arg(392);
+BENCHMARK(dotProduct<dotProduct16Scalar, KernelForm::Scalar>)->Arg(8)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Scalar, KernelForm::Scalar>)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, scalar, dotProduct16SetsScalar, KernelForm::Scalar)
     ->Arg(64)
@@ -98,12 +99,10 @@ BENCHMARK_CAPTURE(adjustWeightsSets, scalar, adjustWeights16SetsScalar, KernelFo
     ->Arg(392);
 
 #ifdef ZELKO_X86_KERNELS
-BENCHMARK(dotProduct<dotProduct16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
-BENCHMARK(dotProduct<dotProduct16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
-BENCHMARK(dotProduct<dotProduct16Avx512, KernelForm::Avx512>)->Arg(64)->Arg(392);
+BENCHMARK(dotProduct<dotProduct16Sse2, KernelForm::Sse2>)->Arg(8)->Arg(64)->Arg(392);
+BENCHMARK(dotProduct<dotProduct16Avx2, KernelForm::Avx2>)->Arg(8)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Sse2, KernelForm::Sse2>)->Arg(64)->Arg(392);
 BENCHMARK(adjustWeights<adjustWeights16Avx2, KernelForm::Avx2>)->Arg(64)->Arg(392);
-BENCHMARK(adjustWeights<adjustWeights16Avx512, KernelForm::Avx512>)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, sse2, dotProduct16SetsSse2, KernelForm::Sse2)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, avx2, dotProduct16SetsAvx2, KernelForm::Avx2)->Arg(64)->Arg(392);
 BENCHMARK_CAPTURE(dotProductSets, avx512, dotProduct16SetsAvx512, KernelForm::Avx512)

@@ -10,8 +10,8 @@ void selectKernels() {
     switch (activeKernelForm()) {
 #ifdef ZELKO_X86_KERNELS
         case KernelForm::Avx512:
-            dotProduct16Kernel = dotProduct16Avx512;
-            adjustWeights16Kernel = adjustWeights16Avx512;
+            dotProduct16Kernel = dotProduct16Avx2;
+            adjustWeights16Kernel = adjustWeights16Avx2;
             dotProduct16SetsKernel = dotProduct16SetsAvx512;
             adjustWeights16SetsKernel = adjustWeights16SetsAvx512;
             break;

@@ -40,10 +40,8 @@ void adjustWeights16SetsScalar(const int16_t* x, int16_t* const* sets, int k, in
 #ifdef ZELKO_X86_KERNELS
 int32_t dotProduct16Sse2(const int16_t* x, const int16_t* w, int n);
 int32_t dotProduct16Avx2(const int16_t* x, const int16_t* w, int n);
-int32_t dotProduct16Avx512(const int16_t* x, const int16_t* w, int n);
 void adjustWeights16Sse2(const int16_t* x, int16_t* w, int n, int err);
 void adjustWeights16Avx2(const int16_t* x, int16_t* w, int n, int err);
-void adjustWeights16Avx512(const int16_t* x, int16_t* w, int n, int err);
 // The vector forms of the multi-set kernels are instances of one
 // pass-splitting template.
 extern const DotProduct16SetsFn dotProduct16SetsSse2;
@@ -54,7 +52,8 @@ extern const AdjustWeights16SetsFn adjustWeights16SetsAvx2;
 extern const AdjustWeights16SetsFn adjustWeights16SetsAvx512;
 #endif
 
-// Avx512 needs both AVX-512 F and BW.
+// Avx512 needs both AVX-512 F and BW; it has multi-set kernels only and runs
+// a single set with the AVX2 ones.
 enum class KernelForm { Scalar, Sse2, Avx2, Avx512 };
 
 // The form the dispatch uses: the widest the processor supports, or always

@@ -1,7 +1,8 @@
-// AVX-512 forms of the mixer kernels: thirty-two 16-bit lanes at a time; the
-// at most 24 lanes left over when the padded count is not a multiple of 32
-// go through one AVX2 group of sixteen and one SSE2 group of eight. Only
-// these functions are compiled for AVX-512 (F and BW).
+// AVX-512 forms of the multi-set mixer kernels: thirty-two 16-bit lanes at a
+// time; the at most 24 lanes left over when the padded count is not a
+// multiple of 32 go through one AVX2 group of sixteen and one SSE2 group of
+// eight. The single set, which only the final layer's eight inputs use, keeps
+// the AVX2 kernels. Only these functions are compiled for AVX-512 (F and BW).
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 intrinsics start some results from a vector left
 // undefined on purpose, which its uninitialised-use warnings report.
@@ -48,7 +49,6 @@ struct DotProductSetsAvx512 {
         copySetPointers<K>(sets, w);
         __m512i sums[K] = {};
         const int wholeEnd = end & ~31;
-#pragma GCC unroll 2
         for (int i = 0; i < wholeEnd; i += 32) {
             __m512i xv = load32(x + i);
 #pragma GCC unroll 8
@@ -90,7 +90,6 @@ struct AdjustWeightsSetsAvx512 {
             e8[j] = _mm512_castsi512_si128(e[j]);
         }
         int i = 0;
-#pragma GCC unroll 2
         for (; i + 32 <= end; i += 32) {
             __m512i xv = load32(x + i);
             __m512i twiceX = _mm512_adds_epi16(xv, xv);
@@ -106,39 +105,6 @@ struct AdjustWeightsSetsAvx512 {
 };
 
 }  // namespace
-
-__attribute__((target("avx512f,avx512bw"))) int32_t dotProduct16Avx512(const int16_t* x,
-                                                                       const int16_t* w, int n) {
-    const int end = paddedKernelCount(n);
-    __m512i sum = _mm512_setzero_si512();
-    int i = 0;
-    for (; i + 32 <= end; i += 32)
-        sum = _mm512_add_epi32(sum, shiftedPairSums32(load32(x + i), w + i));
-    __m256i sum16 = foldHalves512(sum);
-    if (i + 16 <= end) {
-        sum16 = _mm256_add_epi32(sum16, dotProductGroup16(x + i, w + i));
-        i += 16;
-    }
-    __m128i total = foldHalves(sum16);
-    if (i < end) total = _mm_add_epi32(total, dotProductGroup8(x + i, w + i));
-    return horizontalSum32(total);
-}
-
-__attribute__((target("avx512f,avx512bw"))) void adjustWeights16Avx512(const int16_t* x, int16_t* w,
-                                                                       int n, int err) {
-    const int end = paddedKernelCount(n);
-    const __m512i e = _mm512_set1_epi16(int16_t(err));
-    int i = 0;
-    for (; i + 32 <= end; i += 32) {
-        __m512i xv = load32(x + i);
-        adjustGroup32(_mm512_adds_epi16(xv, xv), w + i, e);
-    }
-    if (i + 16 <= end) {
-        adjustWeightsGroup16(x + i, w + i, _mm512_castsi512_si256(e));
-        i += 16;
-    }
-    if (i < end) adjustWeightsGroup8(x + i, w + i, _mm512_castsi512_si128(e));
-}
 
 const DotProduct16SetsFn dotProduct16SetsAvx512 =
     runInPasses<DotProductSetsAvx512, const int16_t, int32_t>;

@@ -13,6 +13,7 @@
 namespace zelko {
 namespace {
 
+// A form without single-set kernels of its own has null dot and adjust.
 struct Form {
     const char* name;
     KernelForm form;
@@ -30,8 +31,8 @@ const Form forms[] = {
      adjustWeights16SetsSse2},
     {"avx2", KernelForm::Avx2, dotProduct16Avx2, adjustWeights16Avx2, dotProduct16SetsAvx2,
      adjustWeights16SetsAvx2},
-    {"avx512", KernelForm::Avx512, dotProduct16Avx512, adjustWeights16Avx512,
-     dotProduct16SetsAvx512, adjustWeights16SetsAvx512},
+    {"avx512", KernelForm::Avx512, nullptr, nullptr, dotProduct16SetsAvx512,
+     adjustWeights16SetsAvx512},
 #endif
     {"dispatched", KernelForm::Scalar, dotProduct16, adjustWeights16, dotProduct16Sets,
      adjustWeights16Sets},
@@ -71,7 +72,7 @@ TEST(MixerKernels, DotProductExtremes) {
         {44, -32768, -32768, -32768, -32768, -201326592},
     };
     for (const Form& f : forms) {
-        if (!kernelFormSupported(f.form)) continue;
+        if (!f.dot || !kernelFormSupported(f.form)) continue;
         for (const auto& c : cases) {
             Buffers b(c.n);
             for (int i = 0; i < b.padded; ++i) {
@@ -103,7 +104,7 @@ TEST(MixerKernels, WeightUpdateSaturation) {
     };
     const int counts[] = {1, 8, 20, 40, 44};
     for (const Form& f : forms) {
-        if (!kernelFormSupported(f.form)) continue;
+        if (!f.dot || !kernelFormSupported(f.form)) continue;
         for (const auto& c : cases) {
             for (int n : counts) {
                 Buffers b(n);
@@ -148,7 +149,7 @@ TEST(MixerKernels, VectorFormsMatchScalarOnRandomData) {
         adjustWeights16Scalar(adjusted.x.data(), adjusted.w.data(), n, err);
 
         for (const Form& f : forms) {
-            if (!kernelFormSupported(f.form)) continue;
+            if (!f.dot || !kernelFormSupported(f.form)) continue;
             ASSERT_EQ(f.dot(reference.x.data(), reference.w.data(), n), expectedDot)
                 << f.name << " trial " << trial << " n = " << n;
             Buffers b(n);
