@@ -160,7 +160,7 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
         // Noting: whether the next state, where it lies in the slot of this
         // one, needs a guard of its own: not where this slot's line held no
         // note and this step notes none (settling in between only removes).
-        bool guardNext = !kNewByte && !kNewSlot ? state == kNone : true;
+        bool guardNext = kNewByte || kNewSlot || state == kNone;
         if (Noting && state != kNone) {
             if (!pending->lineClear(bytes + state)) {
                 pending->guardByte(bytes + state);

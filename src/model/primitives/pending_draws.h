@@ -63,7 +63,7 @@ class PendingDraws {
 
     // Before a slot of the bucket (64-byte line) at p is claimed or filled in.
     void guardBucket(const void* p) {
-        if (lineFilter_[lineKey(p)] != 0) settleBucket(p);
+        if (!lineClear(p)) settleBucket(p);
     }
 
     // Settles the count oldest notes with the next count draws of random, in
