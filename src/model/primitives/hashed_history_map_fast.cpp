@@ -240,9 +240,12 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 
 namespace {
 
-// Calls f with the bit position b (0..7) as a compile-time constant.
+// Calls f with the bit position b (0..7) as a compile-time constant. f is
+// taken by reference: a copy of the capturing lambda was read back with
+// 16-byte loads over the 8-byte stores that built it, which cannot forward,
+// so every walk waited for all of the caller's stores to drain first.
 template <class F>
-auto onBitPosition(int b, F f) {
+auto onBitPosition(int b, F&& f) {
     switch (b) {
         case 0:
             return f(std::integral_constant<int, 0>());
