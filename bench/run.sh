@@ -170,25 +170,30 @@ for f in "${large_files[@]}"; do large_total=$((large_total + $(stat -c %s "$cor
 # Configurations: label | level | ZELKO_THREADS (empty: unset) | processors (empty: all).
 # Extraction runs on one thread unless ZELKO_THREADS asks for its lanes, which do
 # not pay on the machines measured; it is measured at 1 and unset.
+# A level's configurations stay together, so that each runs close to the
+# one thread it is compared with.
 configs=()
 for level in 1 4 6 8; do
     configs+=("-$level, 1 thread|$level|1|" "-$level, default|$level||")
-done
-for level in 1 4; do
+    ((level > 4)) && continue
     configs+=("-$level, 2 threads|$level|2|" "-$level, 4 threads|$level|4|"
         "-$level, 1 thread, 2 processors|$level|1|0,1" "-$level, default, 2 processors|$level||0,1")
 done
 declare -A lsize lctimes ldtimes lctime ldtime lpeak
 if ((${#large_files[@]})); then
+    # Configurations innermost: the two that a ratio below compares run
+    # seconds apart on the same file, so that the machine's drift over the
+    # run (on a shared host, the same command's time moves by a third within
+    # minutes) falls on both alike.
     for ((r = 0; r < runs; ++r)); do
         echo "== threads round $((r + 1)) of $runs" >&2
-        for c in "${configs[@]}"; do
-            IFS='|' read -r label level threads cpus <<<"$c"
-            env=""
-            [[ -n $threads ]] && env="ZELKO_THREADS=$threads "
-            pin=""
-            [[ -n $cpus ]] && pin="taskset -c $cpus "
-            for f in "${large_files[@]}"; do
+        for f in "${large_files[@]}"; do
+            for c in "${configs[@]}"; do
+                IFS='|' read -r label level threads cpus <<<"$c"
+                env=""
+                [[ -n $threads ]] && env="ZELKO_THREADS=$threads "
+                pin=""
+                [[ -n $cpus ]] && pin="taskset -c $cpus "
                 d=$work/run
                 rm -rf "$d" && mkdir -p "$d/restored"
                 cp "$corpus/large/$f" "$d/$f"
