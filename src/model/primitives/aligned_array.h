@@ -28,27 +28,63 @@ struct OutOfMemory : std::runtime_error {
 // layout are the same either way.
 enum class Paging { Small, Huge };
 
-// Huge pages for the whole 2 MB pages inside a large block; the plain build
-// leaves it out.
-inline void adviseHugePages(void* block, size_t bytes) {
+constexpr size_t kHugePage = size_t(1) << 21;
+
+// Whether a block of bytes is mapped on a 2 MB boundary with huge pages
+// asked for: a Huge table of two pages or more, outside the plain build. A
+// heap block starts anywhere, and only the whole pages inside it could be
+// huge: a 4 MB table kept half of itself on 4 KB pages.
+inline bool mapsHuge(size_t bytes, Paging paging) {
 #if !defined(ZELKO_PLAIN) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
-    if (bytes < 2 * kHugePage) return;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    return paging == Paging::Huge && bytes >= 2 * kHugePage;
 #else
-    (void)block;
     (void)bytes;
+    (void)paging;
+    return false;
 #endif
 }
 
-// Allocates bytes zero-filled; throws OutOfMemory on failure.
+// The bytes a block of bytes takes where mapsHuge: whole 4 KB pages.
+inline size_t mappedBytes(size_t bytes) { return (bytes + 4095) & ~size_t(4095); }
+
+// Maps bytes zero-filled on a 2 MB boundary and asks for huge pages over
+// every whole 2 MB page of them; null where the system has no room.
+inline void* mapHugeZeroed(size_t bytes) {
+#if !defined(ZELKO_PLAIN) && defined(MADV_HUGEPAGE)
+    size_t used = mappedBytes(bytes);
+    if (used < bytes || used > SIZE_MAX - kHugePage) return nullptr;
+    // Room to move up to the boundary; what lies outside is given back.
+    size_t span = used + kHugePage;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    uintptr_t mapped = reinterpret_cast<uintptr_t>(p);
+    uintptr_t start = (mapped + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (start > mapped) munmap(p, start - mapped);
+    size_t tail = span - (start - mapped) - used;
+    if (tail > 0) munmap(reinterpret_cast<void*>(start + used), tail);
+    madvise(reinterpret_cast<void*>(start), bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+// Allocates bytes zero-filled; throws OutOfMemory on failure. Release with
+// freeZeroed and the same bytes and paging.
 inline void* allocateZeroed(size_t bytes, Paging paging = Paging::Huge) {
-    void* block = std::calloc(bytes, 1);
+    void* block = mapsHuge(bytes, paging) ? mapHugeZeroed(bytes) : std::calloc(bytes, 1);
     if (block == nullptr) throw OutOfMemory();
-    if (paging == Paging::Huge) adviseHugePages(block, bytes);
     return block;
+}
+
+inline void freeZeroed(void* block, size_t bytes, Paging paging) {
+    if (block == nullptr) return;
+    if (mapsHuge(bytes, paging)) {
+        munmap(block, mappedBytes(bytes));
+    } else {
+        std::free(block);
+    }
 }
 
 // Repeats the first patternCount entries of data over the first count, in
@@ -82,6 +118,8 @@ class AlignedArray {
             std::swap(count_, other.count_);
             std::swap(block_, other.block_);
             std::swap(data_, other.data_);
+            std::swap(bytes_, other.bytes_);
+            std::swap(paging_, other.paging_);
         }
         return *this;
     }
@@ -96,6 +134,8 @@ class AlignedArray {
         if (Align == 64) used = (used + 63) & ~size_t(63);
         size_t bytes = used + size_t(Align);
         block_ = allocateZeroed(bytes, paging);
+        bytes_ = bytes;
+        paging_ = paging;
         char* start = static_cast<char*>(block_);
         if (Align > 0) start += Align - (reinterpret_cast<uintptr_t>(block_) % Align);
         data_ = reinterpret_cast<T*>(start);
@@ -103,7 +143,7 @@ class AlignedArray {
     }
 
     void release() {
-        std::free(block_);
+        freeZeroed(block_, bytes_, paging_);
         block_ = nullptr;
         data_ = nullptr;
         count_ = 0;
@@ -121,6 +161,8 @@ class AlignedArray {
     int32_t count_ = 0;
     void* block_ = nullptr;
     T* data_ = nullptr;
+    size_t bytes_ = 0;
+    Paging paging_ = Paging::Small;
 };
 
 }  // namespace zelko

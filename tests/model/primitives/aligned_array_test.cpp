@@ -58,6 +58,33 @@ TEST(AlignedArray, AlignedBlockStillMovesForward) {
     EXPECT_GT(seen16, 0) << "the heap never returned a 16-byte aligned block";
 }
 
+// A large table asking for huge pages starts on a 2 MB boundary, so that
+// all of it can be backed by them; the data still moves forward, it is zero
+// to its last element, and it moves with the array.
+TEST(AlignedArray, LargeHugeTablesStartOnAHugePageBoundary) {
+    constexpr uintptr_t kTwoMegabytes = uintptr_t(1) << 21;
+    for (int32_t count : {(4 << 20) - 64, (4 << 20) + 5, 9 << 20}) {
+        SCOPED_TRACE(count);
+        AlignedArray<uint8_t, 64> a(count);
+        uintptr_t block = reinterpret_cast<uintptr_t>(a.block());
+#ifndef ZELKO_PLAIN
+        EXPECT_EQ(block % kTwoMegabytes, 0u);
+#endif
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) - block, 64 - block % 64);
+        for (int32_t i = 0; i < count; i += 4093) ASSERT_EQ(a[i], 0) << "element " << i;
+        ASSERT_EQ(a[count - 1], 0);
+        a[count - 1] = 0xff;
+        const uint8_t* data = a.data();
+        AlignedArray<uint8_t, 64> b(std::move(a));
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(b.data(), data);
+        EXPECT_EQ(b[count - 1], 0xff);
+        // Recreated small, the block comes from the heap and is freed there.
+        b.create(100, Paging::Small);
+        EXPECT_EQ(b[99], 0);
+    }
+}
+
 TEST(AlignedArray, EmptyCountsGiveNoBlock) {
     for (int32_t count : {0, -1, -100}) {
         AlignedArray<uint16_t, 16> a;
