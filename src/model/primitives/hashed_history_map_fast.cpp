@@ -241,9 +241,10 @@ int HashedHistoryMap::walk(LogitMixer& mixer, int c0, int c1, int y) {
 namespace {
 
 // Calls f with the bit position b (0..7) as a compile-time constant. f is
-// taken by reference: a copy of the capturing lambda was read back with
-// 16-byte loads over the 8-byte stores that built it, which cannot forward,
-// so every walk waited for all of the caller's stores to drain first.
+// taken by reference: where the call is not inlined (the noting walk), a
+// copy of the capturing lambda was read back with 16-byte loads over the
+// 8-byte stores that built it, which cannot forward, so the walk first
+// waited for all of the caller's stores to drain.
 template <class F>
 auto onBitPosition(int b, F&& f) {
     switch (b) {
