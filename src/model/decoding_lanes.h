@@ -19,7 +19,7 @@
 
 namespace zelko {
 
-class DecodingLanes : private PendingDraws::Settler {
+class DecodingLanes final : private PendingDraws::Settler {
     // A mixer that only gathers, on lines of its own.
     struct alignas(64) GatheringMixer {
         explicit GatheringMixer(int inputs) : mixer(inputs, 1, 1, 0) {}
