@@ -108,6 +108,16 @@ void ModelEnsemble::selectWeightSetsWith(int knownContexts, int spaces, uint32_t
     for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
 }
 
+// Starts loading the weight sets this bit will most likely select, while
+// the maps predict: the selections as the word model stands before the bit
+// and with seven or more known contexts, the usual case once a text is under
+// way. Only timing depends on it.
+inline void ModelEnsemble::prefetchWeightSets() const {
+    int32_t sets[kSelections];
+    weightSetNumbers(bc_, 7, sets);
+    for (int k = 0; k < kSelections; ++k) mixer_.prefetchSet(sets[k], mixer_.inputCapacity());
+}
+
 int ModelEnsemble::weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
     if (known < 0) {
         sets[0] = 0;
@@ -126,7 +136,7 @@ int ModelEnsemble::weightSetNumbers(const BitContext& bc, int known, int32_t* se
 // At the last bit the byte is one of two: start loading, for both, what the
 // next byte boundary probes first in the main map, the run tables and the
 // match table, a whole bit ahead. Only timing depends on it.
-void ModelEnsemble::prefetchNextByteProbes(int c0) const {
+inline void ModelEnsemble::prefetchNextByteProbes(int c0) const {
     for (int bit = 0; bit < 2; ++bit) {
         int c1 = (c0 * 2 + bit) & 255;
         for (uint32_t i = 0; i < 9; ++i)
@@ -143,6 +153,7 @@ int ModelEnsemble::predictNext() {
 }
 
 void ModelEnsemble::gatherInputs() {
+    prefetchWeightSets();
     // The word model's state as the bit left it.
     int known = gatherModels(true);
     selectWeightSetsWith(known, wordLine_ ? int(wordLine_->spaceCount()) : 0,

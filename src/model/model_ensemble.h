@@ -133,7 +133,10 @@ class ModelEnsemble {
         return k == 0 ? 0 : orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
     }
     void registerOrderContexts(int c1);
-    void prefetchNextByteProbes(int c0) const;
+    // Inlined by force: a function that only prefetches has no effect the
+    // compiler must keep, so GCC took these for pure and dropped the calls.
+    [[gnu::always_inline]] inline void prefetchNextByteProbes(int c0) const;
+    [[gnu::always_inline]] inline void prefetchWeightSets() const;
     void weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const;
     static void weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
                                   uint32_t letters, int* cx);

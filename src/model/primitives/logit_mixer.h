@@ -44,6 +44,20 @@ class LogitMixer {
         ++selectedCount_;
     }
 
+    // Starts loading the first `inputs` weights of set k, as selectSet takes
+    // it, for a set that a later bit selects: the sets are far too many to
+    // stay cached, and a dot product that misses waits on every line. Only
+    // timing depends on it; the plain build leaves it out.
+    void prefetchSet(int k, int inputs) const {
+#ifndef ZELKO_PLAIN
+        const char* set = reinterpret_cast<const char*>(weights_.data() +
+                                                        int64_t(k & kWeightSetMask) * inputCapacity_);
+        for (int i = 0; i < inputs * 2; i += 64) __builtin_prefetch(set + i);
+#else
+        (void)k, (void)inputs;
+#endif
+    }
+
     // Pads the inputs to a multiple of 8 with zeros and returns the
     // probability 0..4095 that the next bit is 1. The final layer first
     // learns the bit of the last trainWeights.
