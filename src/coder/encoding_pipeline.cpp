@@ -201,10 +201,6 @@ void EncodingPipeline::mixBlock(Block& block) {
     forEachBit(block, [&](int bitIndex, int c0, int b, int y) {
         mixer.trainWeights(y);
         const int32_t* shape = block.shape.data() + bitIndex * kShape;
-        if (bitIndex + 1 < 8 * block.byteCount) {
-            const int32_t* next = shape + kShape;
-            for (int k = 0; k < next[1]; ++k) mixer.prefetchSet(next[2 + k], next[0]);
-        }
         int16_t* inputs = block.inputs.data() + bitIndex * inputCapacity_;
         const uint8_t* record = block.deferred.data() + bitIndex * deferredStride_;
         formInputs(record, record + shape[kRecordsAt], inputs, c0, b, y);

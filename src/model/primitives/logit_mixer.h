@@ -45,9 +45,9 @@ class LogitMixer {
     }
 
     // Starts loading the first `inputs` weights of set k, as selectSet takes
-    // it, for a set that a later bit selects: the sets are far too many to
-    // stay cached, and a dot product that misses waits on every line. Only
-    // timing depends on it; the plain build leaves it out.
+    // it, for a set about to be selected: the sets are far too many to stay
+    // cached, and a dot product that misses waits on every line. Only timing
+    // depends on it; the plain build leaves it out.
     void prefetchSet(int k, int inputs) const {
 #ifndef ZELKO_PLAIN
         const char* set = reinterpret_cast<const char*>(weights_.data() +
