@@ -28,6 +28,10 @@ void EncodingPipeline::start() {
         ModelEnsemble::mixerInputs(session_.level()), ModelEnsemble::kWeightSets,
         ModelEnsemble::kSelections, ModelEnsemble::kInitialWeight);
     finalLayer_ = std::make_unique<LogitMixer>(ModelEnsemble::kSelections, 1, 1, 32767);
+    // The weight sets read three bytes back: a history of four, cleared as
+    // the session's is at the start.
+    mixBits_.historyBuffer.create(4);
+    mixBits_.historyMask = 3;
     // Forming the maps' inputs moves off the model thread, with the first
     // layer; the following model lane's, to the coding thread or one of
     // their own.
@@ -194,22 +198,28 @@ void EncodingPipeline::runForming() {
 }
 
 // The first layer of every bit of the block: trained on the bit, then the
-// inputs gathered after it, the maps' formed first, mixed by their selected
-// sets. Training reads the inputs of the bit before, in their block still.
+// inputs gathered after it, the maps' formed first, mixed by the sets the
+// bit selects. Training reads the inputs of the bit before, in their block
+// still.
 void EncodingPipeline::mixBlock(Block& block) {
     LogitMixer& mixer = *firstLayer_;
     forEachBit(block, [&](int bitIndex, int c0, int b, int y) {
         mixer.trainWeights(y);
+        mixBits_.codedBit = y;
+        mixBits_.advance();
         const int32_t* shape = block.shape.data() + bitIndex * kShape;
         int16_t* inputs = block.inputs.data() + bitIndex * inputCapacity_;
         const uint8_t* record = block.deferred.data() + bitIndex * deferredStride_;
         formInputs(record, record + shape[kRecordsAt], inputs, c0, b, y);
         mixer.useInputs(inputs, shape[0]);
-        for (int k = 0; k < shape[1]; ++k) mixer.selectSet(shape[2 + k]);
+        int32_t sets[ModelEnsemble::kSelections];
+        int count = ModelEnsemble::weightSetNumbers(mixBits_, shape[kKnownAt], shape[kSpacesAt],
+                                                    uint32_t(shape[kLettersAt]), sets);
+        for (int k = 0; k < count; ++k) mixer.selectSet(sets[k]);
         mixer.mixFirstLayer();
         int32_t* mixed = block.mixed.data() + bitIndex * kMixed;
-        mixed[0] = shape[1];
-        for (int k = 0; k < shape[1]; ++k) mixed[1 + k] = mixer.outputs()[k];
+        mixed[0] = count;
+        for (int k = 0; k < count; ++k) mixed[1 + k] = mixer.outputs()[k];
     });
 }
 
@@ -258,7 +268,9 @@ void EncodingPipeline::gatherBlock(Block& block, ModelEnsemble& ensemble) {
             int known = ensemble.gatherUnselected();
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
-            shape[1] = ensemble.weightSetNumbers(session_.context(), known, shape + 2);
+            shape[kKnownAt] = known;
+            shape[kSpacesAt] = ensemble.spaceCount();
+            shape[kLettersAt] = int32_t(ensemble.letterMask());
             shape[kRecordsAt] = int32_t(deferredSink_.next - records);
         }
     }

@@ -52,20 +52,25 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
         int32_t byteCount = 0;
         bool stop = false;
         uint8_t bytes[kBlockBytes];
-        AlignedArray<int32_t> shape;  // per bit: input count, set count, 7 sets
+        AlignedArray<int32_t> shape;  // per bit: see kShape
         AlignedArray<int16_t, 16> inputs;
         AlignedArray<int32_t> mixed;           // per bit: output count, 7 outputs
         AlignedArray<uint8_t> deferred;        // per bit: the maps' records
         AlignedArray<uint8_t> followDeferred;  // per bit: the following lane's
     };
-    // Per bit: input count, set count, the sets, the maps' record bytes; for
+    // Per bit: input count, known contexts (-1 where the long match takes
+    // the byte), the word model's space count and letter mask, from which
+    // the mixing side selects the weight sets; the maps' record bytes; for
     // model lanes the following lane's maps' record bytes and the leading
     // lane's draws. What the leading lane leaves the following lane shares
     // lines with what it reads anyway.
-    static constexpr int kShape = 5 + ModelEnsemble::kSelections;
-    static constexpr int kRecordsAt = 2 + ModelEnsemble::kSelections;
-    static constexpr int kFollowRecordsAt = 3 + ModelEnsemble::kSelections;
-    static constexpr int kLeadDrawsAt = 4 + ModelEnsemble::kSelections;
+    static constexpr int kKnownAt = 1;
+    static constexpr int kSpacesAt = 2;
+    static constexpr int kLettersAt = 3;
+    static constexpr int kRecordsAt = 4;
+    static constexpr int kFollowRecordsAt = 5;
+    static constexpr int kLeadDrawsAt = 6;
+    static constexpr int kShape = 7;
     static constexpr int kMixed = 1 + ModelEnsemble::kSelections;
 
     void start();
@@ -143,9 +148,11 @@ class EncodingPipeline : public ByteModelling, private PendingDraws::Settler {
     RefinerContext context_{0, 1, 0, 0};
     int probability_ = 2048;
 
-    // The first layer, on the mixing thread or the coding thread, and the
+    // The first layer, on the mixing thread or the coding thread, the bytes
+    // as it mixes them (only the last few, for the weight sets), and the
     // tables the maps' inputs are formed with (per map, one per context).
     alignas(64) std::unique_ptr<LogitMixer> firstLayer_;
+    BitContext mixBits_;
     std::vector<std::unique_ptr<HistoryProbabilityTable[]>> formTables_;
 
     // The model thread's side: where the maps' records go. With model lanes

@@ -170,7 +170,7 @@ void EncodingPipeline::gatherLeadingBlock(Block& block, ModelEnsemble& ensemble)
             // The following lane completes the shape from these.
             int32_t* shape = block.shape.data() + bitIndex * kShape;
             shape[0] = gathered.inputCount();
-            shape[1] = known;
+            shape[kKnownAt] = known;
             shape[kRecordsAt] = int32_t(deferredSink_.next - records);
             uint32_t draws = pending_->written() - bitStartNotes_;
             shape[kLeadDrawsAt] = int32_t(draws);
@@ -209,7 +209,7 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                 laneBits_.codedBit = (c >> (7 - j)) & 1;
                 laneBits_.advance();
                 uint32_t drawn = followRandom_.draws();
-                int known = shape[1];
+                int known = shape[kKnownAt];
                 uint8_t* records = block.followDeferred.data() + bitIndex * followStride_;
                 followSink_.next = records;
                 // Where the long match takes the byte, only its inputs.
@@ -220,7 +220,8 @@ void EncodingPipeline::runFollowingLane(ModelEnsemble& ensemble) {
                     shape[0] = gathered.inputCount();
                 }
                 shape[kFollowRecordsAt] = int32_t(followSink_.next - records);
-                shape[1] = ensemble.weightSetNumbers(laneBits_, known, shape + 2);
+                shape[kSpacesAt] = ensemble.spaceCount();
+                shape[kLettersAt] = int32_t(ensemble.letterMask());
                 followDraws_[n % kBlocks][bitIndex] = uint8_t(followRandom_.draws() - drawn);
                 followBits_.advance(++bit);
             }

@@ -68,10 +68,9 @@ constexpr int kWeightSetRanges[7] = {1024, 2048, 1024, 256, 1536, 1792, 2048};
 
 }  // namespace
 
-void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const {
-    weightSetContexts(bc, knownContexts, wordLine_ ? int(wordLine_->spaceCount()) : 0,
-                      wordLine_ ? wordLine_->letterMask() : 0, cx);
-}
+int ModelEnsemble::spaceCount() const { return wordLine_ ? int(wordLine_->spaceCount()) : 0; }
+
+uint32_t ModelEnsemble::letterMask() const { return wordLine_ ? wordLine_->letterMask() : 0; }
 
 void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
                                       uint32_t letters, int* cx) {
@@ -118,13 +117,14 @@ inline void ModelEnsemble::prefetchWeightSets() const {
     for (int k = 0; k < kSelections; ++k) mixer_.prefetchSet(sets[k], mixer_.inputCapacity());
 }
 
-int ModelEnsemble::weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
+int ModelEnsemble::weightSetNumbers(const BitContext& bc, int known, int spaces, uint32_t letters,
+                                    int32_t* sets) {
     if (known < 0) {
         sets[0] = 0;
         return 1;
     }
     int cx[7];
-    weightSetContexts(bc, known, cx);
+    weightSetContexts(bc, known, spaces, letters, cx);
     int base = 0;
     for (int k = 0; k < 7; ++k) {
         sets[k] = base + cx[k];
@@ -156,8 +156,7 @@ void ModelEnsemble::gatherInputs() {
     prefetchWeightSets();
     // The word model's state as the bit left it.
     int known = gatherModels(true);
-    selectWeightSetsWith(known, wordLine_ ? int(wordLine_->spaceCount()) : 0,
-                         wordLine_ ? wordLine_->letterMask() : 0);
+    selectWeightSetsWith(known, spaceCount(), letterMask());
 }
 
 int ModelEnsemble::gatherModels(bool wholeEnsemble) {

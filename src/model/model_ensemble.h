@@ -95,7 +95,17 @@ class ModelEnsemble {
     // LogitMixer::selectSet takes them) after gatherUnselected returned
     // known, from the bit context; with lanes on the following lane, whose
     // word model keys some of them.
-    int weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const;
+    int weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
+        return weightSetNumbers(bc, known, spaceCount(), letterMask(), sets);
+    }
+    // The same with the word model's space count and letter mask as given,
+    // for a thread that selects the sets apart from the models.
+    static int weightSetNumbers(const BitContext& bc, int known, int spaces, uint32_t letters,
+                                int32_t* sets);
+    // The word model's space count and letter mask, which key weight sets
+    // (0 at levels without it).
+    int spaceCount() const;
+    uint32_t letterMask() const;
 
     // A match recorded longer than this takes the whole byte past every
     // model but the match model.
@@ -137,7 +147,6 @@ class ModelEnsemble {
     // compiler must keep, so GCC took these for pure and dropped the calls.
     [[gnu::always_inline]] inline void prefetchNextByteProbes(int c0) const;
     [[gnu::always_inline]] inline void prefetchWeightSets() const;
-    void weightSetContexts(const BitContext& bc, int knownContexts, int* cx) const;
     static void weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
                                   uint32_t letters, int* cx);
     int gatherModels(bool wholeEnsemble);
