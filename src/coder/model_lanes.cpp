@@ -62,7 +62,8 @@ void skipDraws(LaggedXorGenerator& random, int count) {
 // Only timing depends on it; the plain build leaves it out. Inlined by
 // force: GCC takes a function that only prefetches for a pure one and drops
 // the call.
-[[gnu::always_inline]] inline void prefetchShapes(const int32_t* shapes, int from, uint32_t done, int bits, int shapeSize) {
+[[gnu::always_inline]] inline void prefetchShapes(const int32_t* shapes, int from, uint32_t done,
+                                                  int bits, int shapeSize) {
 #ifndef ZELKO_PLAIN
     int to = int(std::min<uint32_t>(uint32_t(bits - from), done)) + from;
     const char* end = reinterpret_cast<const char*>(shapes + to * shapeSize);

@@ -93,13 +93,13 @@ class ModelEnsemble {
     }
     // The count and numbers of the weight sets a bit selects (as
     // LogitMixer::selectSet takes them) after gatherUnselected returned
-    // known, from the bit context; with lanes on the following lane, whose
-    // word model keys some of them.
+    // known, from the bit context.
     int weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
         return weightSetNumbers(bc, known, spaceCount(), letterMask(), sets);
     }
     // The same with the word model's space count and letter mask as given,
-    // for a thread that selects the sets apart from the models.
+    // for the pipeline's mixing side, which selects the sets from what the
+    // model threads hand it.
     static int weightSetNumbers(const BitContext& bc, int known, int spaces, uint32_t letters,
                                 int32_t* sets);
     // The word model's space count and letter mask, which key weight sets

@@ -50,8 +50,8 @@ class LogitMixer {
     // depends on it; the plain build leaves it out.
     void prefetchSet(int k, int inputs) const {
 #ifndef ZELKO_PLAIN
-        const char* set = reinterpret_cast<const char*>(weights_.data() +
-                                                        int64_t(k & kWeightSetMask) * inputCapacity_);
+        const char* set = reinterpret_cast<const char*>(
+            weights_.data() + int64_t(k & kWeightSetMask) * inputCapacity_);
         for (int i = 0; i < inputs * 2; i += 64) __builtin_prefetch(set + i);
 #else
         (void)k, (void)inputs;
