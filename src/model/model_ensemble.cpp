@@ -98,13 +98,9 @@ void ModelEnsemble::weightSetContexts(const BitContext& bc, int knownContexts, i
 }
 
 void ModelEnsemble::selectWeightSetsWith(int knownContexts, int spaces, uint32_t letters) {
-    if (knownContexts < 0) {
-        mixer_.selectWeightSet(0, 8);
-        return;
-    }
-    int cx[7];
-    weightSetContexts(bc_, knownContexts, spaces, letters, cx);
-    for (int k = 0; k < 7; ++k) mixer_.selectWeightSet(cx[k], kWeightSetRanges[k]);
+    int32_t sets[kSelections];
+    int count = weightSetNumbers(bc_, knownContexts, spaces, letters, sets);
+    for (int k = 0; k < count; ++k) mixer_.selectSet(sets[k]);
 }
 
 // Starts loading the weight sets this bit will most likely select, while
@@ -113,7 +109,7 @@ void ModelEnsemble::selectWeightSetsWith(int knownContexts, int spaces, uint32_t
 // way. Only timing depends on it.
 inline void ModelEnsemble::prefetchWeightSets() const {
     int32_t sets[kSelections];
-    weightSetNumbers(bc_, 7, sets);
+    weightSetNumbers(bc_, 7, spaceCount(), letterMask(), sets);
     for (int k = 0; k < kSelections; ++k) mixer_.prefetchSet(sets[k], mixer_.inputCapacity());
 }
 

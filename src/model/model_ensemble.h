@@ -93,12 +93,8 @@ class ModelEnsemble {
     }
     // The count and numbers of the weight sets a bit selects (as
     // LogitMixer::selectSet takes them) after gatherUnselected returned
-    // known, from the bit context.
-    int weightSetNumbers(const BitContext& bc, int known, int32_t* sets) const {
-        return weightSetNumbers(bc, known, spaceCount(), letterMask(), sets);
-    }
-    // The same with the word model's space count and letter mask as given,
-    // for the pipeline's mixing side, which selects the sets from what the
+    // known, from the bit context and the word model's space count and
+    // letter mask: the pipeline's mixing side selects them from what the
     // model threads hand it.
     static int weightSetNumbers(const BitContext& bc, int known, int spaces, uint32_t letters,
                                 int32_t* sets);
