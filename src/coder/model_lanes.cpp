@@ -42,6 +42,7 @@
 #include <algorithm>
 
 #include "coder/encoding_pipeline.h"
+#include "model/primitives/cache_prefetch.h"
 
 namespace zelko {
 
@@ -59,19 +60,12 @@ void skipDraws(LaggedXorGenerator& random, int count) {
 // Starts loading the lines of the per-bit shapes from bit `from` up to the
 // `done` bits after it that the other lane has finished (within the block's
 // bits), so that they arrive together rather than one miss after another.
-// Only timing depends on it; the plain build leaves it out. Inlined by
-// force: GCC takes a function that only prefetches for a pure one and drops
-// the call.
-[[gnu::always_inline]] inline void prefetchShapes(const int32_t* shapes, int from, uint32_t done,
-                                                  int bits, int shapeSize) {
-#ifndef ZELKO_PLAIN
+// Only timing depends on it; the plain build leaves it out.
+void prefetchShapes(const int32_t* shapes, int from, uint32_t done, int bits, int shapeSize) {
     int to = int(std::min<uint32_t>(uint32_t(bits - from), done)) + from;
     const char* end = reinterpret_cast<const char*>(shapes + to * shapeSize);
     for (const char* p = reinterpret_cast<const char*>(shapes + from * shapeSize); p < end; p += 64)
-        __builtin_prefetch(p);
-#else
-    (void)shapes, (void)from, (void)done, (void)bits, (void)shapeSize;
-#endif
+        prefetchLine(p);
 }
 
 }  // namespace

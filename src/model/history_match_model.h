@@ -6,6 +6,7 @@
 
 #include "model/bit_context.h"
 #include "model/primitives/aligned_array.h"
+#include "model/primitives/cache_prefetch.h"
 
 namespace zelko {
 
@@ -25,13 +26,7 @@ class HistoryMatchModel {
     // Starts loading the table entry of the hash the next byte boundary
     // forms if the byte just being coded turns out to be c1. Only timing
     // depends on it.
-    void prefetchNextEntry(int c1) const {
-#ifndef ZELKO_PLAIN
-        __builtin_prefetch(matchTable_.data() + hashAfter(c1), 1);
-#else
-        (void)c1;
-#endif
-    }
+    void prefetchNextEntry(int c1) const { prefetchLine(matchTable_.data() + hashAfter(c1)); }
 
     static constexpr int kMaxLength = 2047;
 

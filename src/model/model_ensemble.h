@@ -139,10 +139,9 @@ class ModelEnsemble {
         return k == 0 ? 0 : orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
     }
     void registerOrderContexts(int c1);
-    // Inlined by force: a function that only prefetches has no effect the
-    // compiler must keep, so GCC took these for pure and dropped the calls.
-    [[gnu::always_inline]] inline void prefetchNextByteProbes(int c0) const;
-    [[gnu::always_inline]] inline void prefetchWeightSets() const;
+    // Called every bit; only timing depends on them.
+    inline void prefetchNextByteProbes(int c0) const;
+    inline void prefetchWeightSets() const;
     static void weightSetContexts(const BitContext& bc, int knownContexts, int spaces,
                                   uint32_t letters, int* cx);
     int gatherModels(bool wholeEnsemble);

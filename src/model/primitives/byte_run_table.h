@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/primitives/aligned_array.h"
+#include "model/primitives/cache_prefetch.h"
 
 namespace zelko {
 
@@ -33,13 +34,9 @@ class ByteRunTable {
     int32_t lookupRun(uint32_t h);
     // Starts loading the window lookupRun(h) searches. Only timing depends on it.
     void prefetchWindow(uint32_t h) const {
-#ifndef ZELKO_PLAIN
         const RunEntry* window = entries_.data() + ((h * 7u) & mask_);
-        __builtin_prefetch(window, 1);
-        __builtin_prefetch(window + kWindow - 1, 1);
-#else
-        (void)h;
-#endif
+        prefetchLine(window);
+        prefetchLine(window + kWindow - 1);
     }
     // Records that byte c1 followed the context of entry e.
     void update(int32_t e, int c1);

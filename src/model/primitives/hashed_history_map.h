@@ -7,6 +7,7 @@
 
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/bit_history.h"
+#include "model/primitives/cache_prefetch.h"
 #include "model/primitives/pending_draws.h"
 
 namespace zelko {
@@ -130,13 +131,7 @@ class alignas(64) HashedHistoryMap {
 
     // Starts loading bucket n into the cache ahead of its probe; the plain
     // build leaves it out. Only timing depends on it.
-    void prefetchBucket(uint32_t n) const {
-#ifndef ZELKO_PLAIN
-        __builtin_prefetch(&buckets_[n & bucketMask_], 1);
-#else
-        (void)n;
-#endif
-    }
+    void prefetchBucket(uint32_t n) const { prefetchLine(&buckets_[n & bucketMask_]); }
 
   private:
     template <int B, bool Defer, bool Noting>

@@ -8,6 +8,7 @@
 
 #include "model/level_sizes.h"
 #include "model/primitives/aligned_array.h"
+#include "model/primitives/cache_prefetch.h"
 #include "model/primitives/mixer_kernels.h"
 
 namespace zelko {
@@ -49,13 +50,9 @@ class LogitMixer {
     // cached, and a dot product that misses waits on every line. Only timing
     // depends on it; the plain build leaves it out.
     void prefetchSet(int k, int inputs) const {
-#ifndef ZELKO_PLAIN
         const char* set = reinterpret_cast<const char*>(
             weights_.data() + int64_t(k & kWeightSetMask) * inputCapacity_);
-        for (int i = 0; i < inputs * 2; i += 64) __builtin_prefetch(set + i);
-#else
-        (void)k, (void)inputs;
-#endif
+        for (int i = 0; i < inputs * 2; i += 64) prefetchLine(set + i);
     }
 
     // Pads the inputs to a multiple of 8 with zeros and returns the

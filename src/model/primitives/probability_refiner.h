@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/primitives/aligned_array.h"
+#include "model/primitives/cache_prefetch.h"
 #include "model/primitives/numeric_tables.h"
 
 namespace zelko {
@@ -30,12 +31,8 @@ class ProbabilityRefiner {
     // Starts loading the 33 control points of context cx ahead of the call
     // that reads them; the plain build leaves it out. Only timing depends on it.
     void prefetchContext(int cx) const {
-#ifndef ZELKO_PLAIN
-        __builtin_prefetch(points_.data() + cx * 33, 1);
-        __builtin_prefetch(points_.data() + cx * 33 + 32, 1);
-#else
-        (void)cx;
-#endif
+        prefetchLine(points_.data() + cx * 33);
+        prefetchLine(points_.data() + cx * 33 + 32);
     }
 
     int contexts() const { return contexts_; }
