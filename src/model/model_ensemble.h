@@ -139,7 +139,7 @@ class ModelEnsemble {
         return k == 0 ? 0 : orderHash_[k - 1] * 257u + uint32_t(c1) + 1;
     }
     void registerOrderContexts(int c1);
-    // Called every bit; only timing depends on them.
+    // Called while the bit gathers; only timing depends on them.
     inline void prefetchNextByteProbes(int c0) const;
     inline void prefetchWeightSets() const;
     static void weightSetContexts(const BitContext& bc, int knownContexts, int spaces,

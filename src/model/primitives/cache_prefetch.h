@@ -10,7 +10,7 @@
 
 namespace zelko {
 
-[[gnu::always_inline]] inline void prefetchLine(const void* p) {
+inline void prefetchLine(const void* p) {
 #if defined(ZELKO_PLAIN)
     (void)p;
 #elif defined(__x86_64__) || defined(__i386__)
