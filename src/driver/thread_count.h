@@ -28,13 +28,14 @@ std::optional<int> threadsAsked();
 // extraction decodes as decodesOnLanes says.
 int threadsForRun(std::optional<int> asked);
 
-// Whether extraction, comparison and testing decode on two model lanes at
-// levels 4 to 9: only when ZELKO_THREADS asks for 2 or more. The lanes hand
-// every bit over between two threads, which on the processors measured so
-// far costs as much as it saves or more, so unasked a run decodes on one
+// Whether extraction, comparison and testing may decode on two model lanes
+// at levels 4 to 9: unless ZELKO_THREADS asks for 1. The lanes hand every
+// bit over between two threads, which between many pairs of processors
+// costs more than it saves, so the decoding keeps them only for the blocks
+// of bits where they are faster (LaneChoice).
+// Levels below 4, which have too few models to divide, a run allowed one
+// processor and every reading that looks for the data's end decode on one
 // thread.
-// Levels below 4, which have too few models to divide, and every reading
-// that looks for the data's end decode on one thread.
 bool decodesOnLanes(std::optional<int> asked);
 
 }  // namespace zelko

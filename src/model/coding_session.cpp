@@ -83,7 +83,7 @@ void CodingSession::makeModels() {
         ensembleOnFirstUse();
         return;
     }
-    lanes_ = std::make_unique<DecodingLanes>(level(), bits_.streamBytes);
+    lanes_ = std::make_unique<DecodingLanes>(level(), bits_.streamBytes, laneChoice_);
     lanes_->start(ensembleOnFirstUse(lanes_->laneBits()), random_, placement);
 }
 

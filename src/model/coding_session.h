@@ -91,9 +91,14 @@ class CodingSession {
 
     // Decoding at level 4..9: the models run on two lanes (see
     // DecodingLanes) from the first learned bit, when asked before it and
-    // two processors are allowed then.
-    void decodeOnLanes() { lanesAsked_ = true; }
+    // two processors are allowed then, in the blocks of bits where choice
+    // finds that faster than one thread.
+    void decodeOnLanes(const LaneChoice& choice = LaneChoice()) {
+        lanesAsked_ = true;
+        laneChoice_ = choice;
+    }
     bool runsOnLanes() const { return lanes_ != nullptr; }
+    const DecodingLanes* lanes() const { return lanes_.get(); }
 
     // Encoding on threads: modelling takes the bytes in place of learn, on
     // threads it owns, and ends before the models it runs on (nullptr ends it).
@@ -110,6 +115,7 @@ class CodingSession {
     std::unique_ptr<ModelEnsemble> ensemble_;
     int32_t probability_ = 2048;
     bool lanesAsked_ = false;
+    LaneChoice laneChoice_;
     // After the ensemble, so that its thread ends before the models go.
     std::unique_ptr<DecodingLanes> lanes_;
     // Last, so that its threads end before anything they use goes.

@@ -30,9 +30,20 @@
 // No wait can close a cycle. The lane thread waits for the hand-off of a
 // bit (which needs nothing from it) and, inside bit t, for the leading
 // lane's count at t, which the decoding thread gives before its only wait,
-// for the lane thread's end of t. Every hand-off is a publish, which wakes
-// a waiter that went to sleep after its bounded spin, so a sleeper always
-// wakes; between members and during file writes the lane thread sleeps.
+// for the lane thread's end of t. A hand-off of a bit is a quick publish,
+// which wakes a sleeper it sees; one that went to sleep at that very
+// instant wakes within its sleep's bound. Between members and during file
+// writes the lane thread sleeps.
+//
+// Blocks of bits alone. Where the hand-offs cost more than the lanes save,
+// LaneChoice sends blocks to the decoding thread alone. At the block's first
+// bit the lane thread is parked: handed the leading draws of the bit before,
+// it settles its notes, which leaves its copy of the source where the
+// session's is, says so and waits. The following maps then draw from the
+// session's source directly and note nothing, and the decoding thread runs
+// the following lane after the leading one, in the one thread's order. To
+// resume, the lane thread's source is set to the session's and its counts
+// to the bit before, then it is woken.
 //
 // The lanes never run where a process forks: the readings that search for
 // the data's end make sessions without them.
@@ -42,6 +53,7 @@
 #include <cstring>
 
 #include "platform/processor_cores.h"
+#include "platform/wall_clock.h"
 
 namespace zelko {
 
@@ -52,9 +64,10 @@ void skipDraws(LaggedXorGenerator& random, uint32_t count) {
 }
 
 // A hand-off's count: the bit in the high bits, what comes with it below.
-constexpr int kForkShift = 11;
+constexpr int kForkShift = 12;
 constexpr uint32_t kLongMatchFlag = 1;
 constexpr uint32_t kStopFlag = 4;
+constexpr uint32_t kParkFlag = 1u << 11;
 constexpr int kDrawShift = 8;
 // What the following lane's end of a bit carries besides its count of notes.
 constexpr int kInputCount = 0;
@@ -98,13 +111,18 @@ std::optional<DecodingLanes::Placement> DecodingLanes::measurePlacement() {
     return best;
 }
 
-DecodingLanes::DecodingLanes(int level, int64_t streamBytes) : laneBits_(level, streamBytes) {}
+DecodingLanes::DecodingLanes(int level, int64_t streamBytes, const LaneChoice& choice)
+    : choice_(choice), blockBitsLeft_(choice.blockBits()), laneBits_(level, streamBytes) {}
 
 DecodingLanes::~DecodingLanes() {
-    if (laneThread_.joinable()) {
+    if (!laneThread_.joinable()) return;
+    if (alone_) {
+        stopping_ = true;
+        resumes_.publish(++resumeCount_);
+    } else {
         forks_.publish(((bit_ + 1) << kForkShift) | kStopFlag);
-        laneThread_.join();
     }
+    laneThread_.join();
 }
 
 void DecodingLanes::start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
@@ -122,10 +140,12 @@ void DecodingLanes::start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
     });
     std::optional<int> laneProcessor;
     if (placement) laneProcessor = placement->lane;
+    blockStart_ = wallClockNanoseconds();
     laneThread_ = std::thread([this, laneProcessor] { runFollowingLane(laneProcessor); });
 }
 
 int DecodingLanes::predictNext(int bit) {
+    if (--blockBitsLeft_ == 0) endBlock();
     ModelEnsemble& ensemble = *ensemble_;
     LogitMixer& mixer = ensemble.mixer();
     ++bit_;
@@ -133,15 +153,26 @@ int DecodingLanes::predictNext(int bit) {
     LogitMixer& matched = matchInputs_->mixer;
     matched.useInputs(inputs, 0);
     const bool longMatch = ensemble.gatherMatch(matched);
-    forks_.publish((bit_ << kForkShift) | (leadDraws_ << 3) | (uint32_t(bit) << 1) |
-                   (longMatch ? kLongMatchFlag : 0));
+    if (alone_) {
+        ++bitsAlone_;
+        mixer.trainWeights(bit);
+        mixer.useInputs(inputs, matched.inputCount());
+        const int known = longMatch ? -1 : ensemble.gatherLeadingAfterMatch();
+        laneBits_.codedBit = bit;
+        laneBits_.advance();
+        if (!longMatch) ensemble.gatherFollowingInputs(mixer, laneBits_);
+        ensemble.selectWeightSetsWith(known, ensemble.spaceCount(), ensemble.letterMask());
+        return mixer.mixOutput();
+    }
+    forks_.publishQuick((bit_ << kForkShift) | (leadDraws_ << 3) | (uint32_t(bit) << 1) |
+                        (longMatch ? kLongMatchFlag : 0));
 
     mixer.trainWeights(bit);
     mixer.useInputs(inputs, matched.inputCount());
     const uint32_t drawn = random_->draws();
     const int known = longMatch ? -1 : ensemble.gatherLeadingAfterMatch();
     leadDraws_ = random_->draws() - drawn;
-    leadDone_.publish((bit_ << kDrawShift) | leadDraws_);
+    leadDone_.publishQuick((bit_ << kDrawShift) | leadDraws_);
 
     const uint32_t done = followDone_.waitFor(bit_ << kDrawShift);
     skipDraws(*random_, done & ((1u << kDrawShift) - 1));
@@ -154,11 +185,45 @@ int DecodingLanes::predictNext(int bit) {
     return mixer.mixOutput();
 }
 
+void DecodingLanes::endBlock() {
+    const int64_t now = wallClockNanoseconds();
+    const bool onLanes = choice_.next(now - blockStart_);
+    blockStart_ = now;
+    blockBitsLeft_ = choice_.blockBits();
+    if (onLanes == alone_) onLanes ? resume() : park();
+}
+
+void DecodingLanes::park() {
+    forks_.publish(((bit_ + 1) << kForkShift) | (leadDraws_ << 3) | kParkFlag);
+    followDone_.waitFor((bit_ + 1) << kDrawShift);
+    ensemble_->forEachFollowingMap([&](HashedHistoryMap& map) {
+        map.drawFrom(*random_);
+        map.notePromotions(nullptr);
+    });
+    alone_ = true;
+}
+
+void DecodingLanes::resume() {
+    // The lane thread waits, so its side is the decoding thread's to set:
+    // its source and counts as at the end of the last bit decoded.
+    followRandom_ = *random_;
+    leadSkipped_ = true;
+    leadDraws_ = 0;
+    laneBit_ = bit_;
+    forks_.publishQuick(bit_ << kForkShift);
+    leadDone_.publishQuick(bit_ << kDrawShift);
+    followDone_.publishQuick(bit_ << kDrawShift);
+    ensemble_->forEachFollowingMap([&](HashedHistoryMap& map) {
+        map.drawFrom(followRandom_);
+        map.notePromotions(pending_.get());
+    });
+    alone_ = false;
+    resumes_.publish(++resumeCount_);
+}
+
 void DecodingLanes::runFollowingLane(std::optional<int> processor) {
     if (processor) pinToProcessor(*processor);
-    ModelEnsemble& ensemble = *ensemble_;
-    LogitMixer& gathered = followInputs_->mixer;
-    const WordLineModel& words = *ensemble.wordLineModel();
+    uint32_t resumesSeen = 0;
     for (;;) {
         ++laneBit_;
         const uint32_t fork = forks_.waitFor(laneBit_ << kForkShift);
@@ -166,20 +231,31 @@ void DecodingLanes::runFollowingLane(std::optional<int> processor) {
         // The bit before is settled first, with the leading draws of that bit.
         skipLeadingDraws((fork >> 3) & 255);
         settleDownTo(0);
-        leadSkipped_ = false;
-        const uint32_t notesBefore = pending_->written();
-        laneBits_.codedBit = int((fork >> 1) & 1);
-        laneBits_.advance();
-        if ((fork & kLongMatchFlag) == 0) {
-            gathered.discardInputs();
-            ensemble.gatherFollowingInputs(gathered, laneBits_);
-            uint32_t* handed = followDone_.words;
-            handed[kInputCount] = uint32_t(gathered.inputCount());
-            handed[kSpaces] = uint32_t(words.spaceCount());
-            handed[kLetters] = words.letterMask();
+        if ((fork & kParkFlag) != 0) {
+            followDone_.publish(laneBit_ << kDrawShift);
+            resumes_.waitFor(++resumesSeen);
+            if (stopping_) return;
+            continue;
         }
-        followDone_.publish((laneBit_ << kDrawShift) | (pending_->written() - notesBefore));
+        followDone_.publishQuick((laneBit_ << kDrawShift) | followBit(fork));
     }
+}
+
+uint32_t DecodingLanes::followBit(uint32_t fork) {
+    leadSkipped_ = false;
+    const uint32_t notesBefore = pending_->written();
+    laneBits_.codedBit = int((fork >> 1) & 1);
+    laneBits_.advance();
+    if ((fork & kLongMatchFlag) == 0) {
+        LogitMixer& gathered = followInputs_->mixer;
+        gathered.discardInputs();
+        ensemble_->gatherFollowingInputs(gathered, laneBits_);
+        uint32_t* handed = followDone_.words;
+        handed[kInputCount] = uint32_t(gathered.inputCount());
+        handed[kSpaces] = uint32_t(ensemble_->spaceCount());
+        handed[kLetters] = ensemble_->letterMask();
+    }
+    return pending_->written() - notesBefore;
 }
 
 void DecodingLanes::skipLeadingDraws(uint32_t leadDraws) {

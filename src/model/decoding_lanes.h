@@ -1,6 +1,8 @@
 // Decoding lanes: the context models of one decoding on two threads, joined
 // at every bit. The leading lane's models run on the decoding thread, the
-// following lane's on a lane thread beside it; see decoding_lanes.cpp.
+// following lane's on a lane thread beside it, or on the decoding thread too
+// for the blocks of bits where that is faster (LaneChoice); see
+// decoding_lanes.cpp.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "model/bit_context.h"
+#include "model/lane_choice.h"
 #include "model/model_ensemble.h"
 #include "model/primitives/aligned_array.h"
 #include "model/primitives/lagged_xor_generator.h"
@@ -42,8 +45,9 @@ class DecodingLanes final : private PendingDraws::Settler {
     static std::optional<Placement> measurePlacement();
 
     // For a session at level 4..9 before its first bit: the following lane's
-    // bit context, which the ensemble is then made with.
-    DecodingLanes(int level, int64_t streamBytes);
+    // bit context, which the ensemble is then made with; choice says which
+    // way each block of bits decodes.
+    DecodingLanes(int level, int64_t streamBytes, const LaneChoice& choice = LaneChoice());
     ~DecodingLanes();
     DecodingLanes(const DecodingLanes&) = delete;
     DecodingLanes& operator=(const DecodingLanes&) = delete;
@@ -62,8 +66,22 @@ class DecodingLanes final : private PendingDraws::Settler {
     // the session's bit context has advanced past bit: 0..4095.
     int predictNext(int bit);
 
+    // Bits decoded so far on the decoding thread alone.
+    uint64_t bitsAlone() const { return bitsAlone_; }
+
   private:
     void runFollowingLane(std::optional<int> processor);
+    // The lane thread's part of its bit, given the bit's hand-off: the
+    // following lane's models, their inputs and the word model's state
+    // left in followDone_'s words; returns the count of notes written.
+    uint32_t followBit(uint32_t fork);
+    // At a block's end: times it and turns to the way the choice says.
+    void endBlock();
+    // From the lanes to the decoding thread alone: the lane thread settles
+    // its notes and waits, and the following maps draw from the session's
+    // source in place. resume turns back.
+    void park();
+    void resume();
     // The lane thread's settling: its source stepped past the leading lane's
     // draws of its bit (leadDraws, once; settleDownTo waits for them inside
     // the bit), then its notes, oldest first.
@@ -79,14 +97,23 @@ class DecodingLanes final : private PendingDraws::Settler {
     // the mixer that takes the match model's inputs before training.
     alignas(64) uint32_t bit_ = 0;
     uint32_t leadDraws_ = 0;
+    LaneChoice choice_;
+    uint32_t blockBitsLeft_;
+    int64_t blockStart_ = 0;
+    bool alone_ = false;
+    uint64_t bitsAlone_ = 0;
     AlignedArray<int16_t, 16> inputs_[2];
     std::unique_ptr<GatheringMixer> matchInputs_;
 
     // Per bit from the decoding thread: the bit, the long-match flag and the
     // leading draws of the bit before, packed into the count; then the
-    // leading draws of the bit.
+    // leading draws of the bit. A parked lane thread waits for resumes_,
+    // and ends there once stopping_ is set.
     HandoffCounter forks_;
     HandoffCounter leadDone_;
+    HandoffCounter resumes_;
+    uint32_t resumeCount_ = 0;
+    bool stopping_ = false;
 
     // The lane thread's side: its bit context, bit, gathering mixer, random
     // source and notes; whether its bit's leading draws are skipped; and

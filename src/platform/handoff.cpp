@@ -55,8 +55,10 @@ uint32_t HandoffCounter::waitFor(uint32_t target) {
 
 #ifdef __linux__
 void HandoffCounter::sleepWhile(uint32_t count) {
-    // Returns at once if the count has moved on; spurious wake-ups loop back.
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&count_), FUTEX_WAIT_PRIVATE, count, nullptr,
+    // Returns at once if the count has moved on; spurious wake-ups and the
+    // end of the bound loop back.
+    const timespec bound{0, kLongestSleepNs};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&count_), FUTEX_WAIT_PRIVATE, count, &bound,
             nullptr, 0);
 }
 

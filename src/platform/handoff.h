@@ -25,6 +25,8 @@ class alignas(64) HandoffCounter {
     // above a hand-off between cores and far below the time a block of
     // bytes takes, so a waiter that sleeps loses little and burns little.
     static constexpr int kSpinSteps = 1 << 11;
+    // The longest a waiter sleeps before it looks at the count again.
+    static constexpr long kLongestSleepNs = 2'000'000;
 
     uint32_t current() const { return count_.load(std::memory_order_acquire); }
 
@@ -35,6 +37,15 @@ class alignas(64) HandoffCounter {
     // cheap enough for every bit. A waiter that went to sleep sees the count
     // at the next publish, which the writer owes before it waits or stops.
     void advance(uint32_t count) { count_.store(count, std::memory_order_release); }
+
+    // publish without the fences, cheap enough for every bit: a release
+    // store, and a wake-up only for a sleeper already seen. A waiter that
+    // announces itself at the same instant may miss the count; as every
+    // sleep is bounded (kLongestSleepNs), it looks again soon after.
+    void publishQuick(uint32_t count) {
+        count_.store(count, std::memory_order_release);
+        if (sleepers_.load(std::memory_order_relaxed) != 0) wakeSleepers();
+    }
 
     // Returns once the count has reached at least target (as a distance from
     // it); the value returned is the count seen, everything written before it

@@ -1,4 +1,5 @@
-// Elapsed time for the speed report.
+// Elapsed time: for the speed report, and for timing work that may go
+// two ways.
 #pragma once
 
 #include <cstdint>
@@ -7,5 +8,7 @@ namespace zelko {
 
 // Milliseconds of elapsed (not processor) time since an arbitrary fixed point.
 int64_t wallClockMilliseconds();
+// The same in nanoseconds.
+int64_t wallClockNanoseconds();
 
 }  // namespace zelko

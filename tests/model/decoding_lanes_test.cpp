@@ -1,13 +1,16 @@
 // Decoding on model lanes: streams coded on one thread decode to their bytes
 // with the lanes forced, at levels 4 and 6, for text, machine code, noise,
 // a block met again (the long-match shortcut switching on and off), and
-// many small members; two sessions decoding in turn, each with its lanes,
+// many small members; the same with blocks of bits taking turns between the
+// lanes and the decoding thread alone, at lengths that end them anywhere in
+// a byte; two sessions decoding in turn, each with its lanes,
 // also with their four threads on two processors, where the lanes sleep and
 // wake at arbitrary points; one thread where lanes do not apply.
 #include "model/decoding_lanes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,16 +23,21 @@
 namespace zelko {
 namespace {
 
-// A decoding session, on lanes unless told otherwise, over a temporary copy
-// of a coded stream.
+// Every bit on the lanes: no block ends in these streams.
+const LaneChoice kLanesThroughout = LaneChoice::alternating(UINT32_MAX);
+
+// A decoding session, on lanes throughout unless told otherwise, over a
+// temporary copy of a coded stream.
 class LaneDecoding {
   public:
-    LaneDecoding(int level, const Bytes& coded, bool lanes = true) : session_(level) {
+    LaneDecoding(int level, const Bytes& coded, bool lanes = true,
+                 const LaneChoice& choice = kLanesThroughout)
+        : session_(level) {
         file_ = std::tmpfile();
         if (file_ == nullptr) return;
         std::fwrite(coded.data(), 1, coded.size(), file_);
         std::rewind(file_);
-        if (lanes) session_.decodeOnLanes();
+        if (lanes) session_.decodeOnLanes(choice);
         coder_.start(session_, Decoding, file_);
     }
     ~LaneDecoding() {
@@ -79,8 +87,32 @@ TEST(DecodingLanes, DecodeWhatOneThreadCoded) {
             Bytes decoded;
             for (size_t i = 0; i < stream.size(); ++i) decoded.push_back(decoding.next());
             EXPECT_TRUE(decoding.session().runsOnLanes()) << level;
+            EXPECT_EQ(decoding.session().lanes()->bitsAlone(), 0u) << level;
             EXPECT_TRUE(decoded == stream)
                 << "level " << level << ", " << stream.size() << " bytes";
+        }
+    }
+}
+
+// Blocks of 1, 7, 61 and 4096 bits, taking turns: every hand-over between
+// the lanes and one thread keeps the one sequence of draws, whether the
+// lane thread has notes to settle, the long match takes the byte or a
+// member ends there.
+TEST(DecodingLanes, BlocksTakingTurnsWithOneThreadDecodeTheSameBytes) {
+    for (uint32_t blockBits : {1u, 7u, 61u, 4096u}) {
+        for (const Bytes& stream : streams()) {
+            const Bytes coded = encodeStream(4, stream);
+            LaneDecoding decoding(4, coded, true, LaneChoice::alternating(blockBits));
+            ASSERT_TRUE(decoding.ready());
+            Bytes decoded;
+            for (size_t i = 0; i < stream.size(); ++i) decoded.push_back(decoding.next());
+            ASSERT_TRUE(decoding.session().runsOnLanes());
+            const uint64_t bits = 8 * uint64_t(stream.size());
+            const uint64_t alone = decoding.session().lanes()->bitsAlone();
+            EXPECT_GT(alone, bits / 2 - blockBits - 8) << blockBits;
+            EXPECT_LT(alone, bits / 2 + blockBits + 8) << blockBits;
+            EXPECT_TRUE(decoded == stream)
+                << "blocks of " << blockBits << " bits, " << stream.size() << " bytes";
         }
     }
 }
