@@ -1,5 +1,6 @@
-// Hand-off counters between two threads: what is written before a publish or
-// an advance is seen after the wait, also when the waiter has gone to sleep,
+// Hand-off counters between two threads: what is written before a publish,
+// a quick publish or an advance is seen after the wait, also when the waiter
+// has gone to sleep, a sleeper nobody wakes looks again within its bound,
 // and counts compare across the wrap; the round trip between two pinned
 // threads, and from a pinned caller to each of a list of processors or to
 // the first that is quick enough.
@@ -19,8 +20,10 @@ namespace {
 
 // Passes `rounds` values through a plain array and two counters, the
 // producer pausing for `pause` every `pauseEvery` rounds so that the
-// consumer spins out and sleeps; returns what the consumer read.
-std::vector<uint32_t> passValues(int rounds, int pauseEvery, std::chrono::microseconds pause) {
+// consumer spins out and sleeps, and publishing quickly where told;
+// returns what the consumer read.
+std::vector<uint32_t> passValues(int rounds, int pauseEvery, std::chrono::microseconds pause,
+                                 bool quick) {
     std::vector<uint32_t> slots(rounds), seen;
     HandoffCounter filled, taken;
     std::thread consumer([&] {
@@ -33,7 +36,11 @@ std::vector<uint32_t> passValues(int rounds, int pauseEvery, std::chrono::micros
     for (int i = 0; i < rounds; ++i) {
         if (pauseEvery > 0 && i % pauseEvery == 0) std::this_thread::sleep_for(pause);
         slots[i] = uint32_t(i) * 2654435761u;
-        filled.publish(uint32_t(i + 1));
+        if (quick) {
+            filled.publishQuick(uint32_t(i + 1));
+        } else {
+            filled.publish(uint32_t(i + 1));
+        }
         // Only one value in flight: the next write waits for this read.
         taken.waitFor(uint32_t(i + 1));
     }
@@ -45,11 +52,14 @@ TEST(HandoffCounter, ValuesWrittenBeforePublishAreSeenAfterWait) {
     struct Case {
         int rounds, pauseEvery;
         std::chrono::microseconds pause;
+        bool quick;
     };
     // Spinning only, and with pauses of several times the spin so that every
-    // pause ends in a sleep that the publish must end.
-    for (Case c : {Case{20000, 0, {}}, Case{40, 4, std::chrono::microseconds(3000)}}) {
-        std::vector<uint32_t> seen = passValues(c.rounds, c.pauseEvery, c.pause);
+    // pause ends in a sleep that the publish must end; both with the full
+    // publish and the quick one.
+    for (Case c : {Case{20000, 0, {}, false}, Case{40, 4, std::chrono::microseconds(3000), false},
+                   Case{20000, 0, {}, true}, Case{40, 4, std::chrono::microseconds(3000), true}}) {
+        std::vector<uint32_t> seen = passValues(c.rounds, c.pauseEvery, c.pause, c.quick);
         ASSERT_EQ(seen.size(), size_t(c.rounds));
         for (int i = 0; i < c.rounds; ++i) ASSERT_EQ(seen[i], uint32_t(i) * 2654435761u) << i;
     }
@@ -95,6 +105,19 @@ TEST(HandoffCounter, AdvancedValuesReachSpinnersAndSleepersWakeAtThePublish) {
         ASSERT_EQ(seen.size(), size_t(c.rounds));
         for (int i = 0; i < c.rounds; ++i) ASSERT_EQ(seen[i], uint32_t(i) * 2654435761u) << i;
     }
+}
+
+// A count only advanced to, with the waiter already asleep: nothing wakes
+// it, so only the bound on every sleep ends the wait (without it the test
+// would hang).
+TEST(HandoffCounter, ASleeperNobodyWakesLooksAgainWithinItsBound) {
+    HandoffCounter filled;
+    uint32_t seen = 0;
+    std::thread waiter([&] { seen = filled.waitFor(1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    filled.advance(1);
+    waiter.join();
+    EXPECT_EQ(seen, 1u);
 }
 
 TEST(HandoffCounter, CountsCompareAcrossTheWrap) {
