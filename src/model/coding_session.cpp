@@ -3,6 +3,8 @@
 // and the last bytes.
 #include "model/coding_session.h"
 
+#include "platform/processor_cores.h"
+
 namespace zelko {
 
 namespace {
@@ -77,14 +79,12 @@ ModelEnsemble& CodingSession::ensembleOnFirstUse(const BitContext* laneBits, boo
 // to divide and two processors are allowed: on one, every bit would wait
 // for a switch between the threads.
 void CodingSession::makeModels() {
-    std::optional<DecodingLanes::Placement> placement;
-    if (lanesAsked_ && level() >= 4) placement = DecodingLanes::measurePlacement();
-    if (!placement) {
+    if (!lanesAsked_ || level() < 4 || allowedProcessors().size() < 2) {
         ensembleOnFirstUse();
         return;
     }
     lanes_ = std::make_unique<DecodingLanes>(level(), bits_.streamBytes, laneChoice_);
-    lanes_->start(ensembleOnFirstUse(lanes_->laneBits()), random_, placement);
+    lanes_->start(ensembleOnFirstUse(lanes_->laneBits()), random_);
 }
 
 void CodingSession::learn(int bit) {

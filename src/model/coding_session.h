@@ -89,10 +89,10 @@ class CodingSession {
         bits_.advance();
     }
 
-    // Decoding at level 4..9: the models run on two lanes (see
-    // DecodingLanes) from the first learned bit, when asked before it and
-    // two processors are allowed then, in the blocks of bits where choice
-    // finds that faster than one thread.
+    // Decoding at level 4..9: the models are made for two lanes (see
+    // DecodingLanes) at the first learned bit, when asked before it and two
+    // processors are allowed then, and run on them in the blocks of bits
+    // where choice finds that faster than one thread.
     void decodeOnLanes(const LaneChoice& choice = LaneChoice()) {
         lanesAsked_ = true;
         laneChoice_ = choice;

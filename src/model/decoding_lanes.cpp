@@ -43,7 +43,9 @@
 // session's source directly and note nothing, and the decoding thread runs
 // the following lane after the leading one, in the one thread's order. To
 // resume, the lane thread's source is set to the session's and its counts
-// to the bit before, then it is woken.
+// to the bit before, then it is woken. A decoding starts alone; the first
+// resume measures a placement and starts the lane thread, so a stream too
+// short for a trial of the lanes never pays for them.
 //
 // The lanes never run where a process forks: the readings that search for
 // the data's end make sessions without them.
@@ -125,8 +127,7 @@ DecodingLanes::~DecodingLanes() {
     laneThread_.join();
 }
 
-void DecodingLanes::start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
-                          const std::optional<Placement>& placement) {
+void DecodingLanes::start(ModelEnsemble& ensemble, LaggedXorGenerator& random) {
     ensemble_ = &ensemble;
     random_ = &random;
     LogitMixer& mixer = ensemble.mixer();
@@ -134,14 +135,8 @@ void DecodingLanes::start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
     matchInputs_ = std::make_unique<GatheringMixer>(8);
     followInputs_ = std::make_unique<GatheringMixer>(mixer.inputCapacity());
     pending_ = std::make_unique<PendingDraws>(static_cast<PendingDraws::Settler&>(*this));
-    ensemble.forEachFollowingMap([&](HashedHistoryMap& map) {
-        map.drawFrom(followRandom_);
-        map.notePromotions(pending_.get());
-    });
-    std::optional<int> laneProcessor;
-    if (placement) laneProcessor = placement->lane;
     blockStart_ = wallClockNanoseconds();
-    laneThread_ = std::thread([this, laneProcessor] { runFollowingLane(laneProcessor); });
+    if (choice_.onLanes()) resume();
 }
 
 int DecodingLanes::predictNext(int bit) {
@@ -204,8 +199,9 @@ void DecodingLanes::park() {
 }
 
 void DecodingLanes::resume() {
-    // The lane thread waits, so its side is the decoding thread's to set:
-    // its source and counts as at the end of the last bit decoded.
+    // The lane thread waits or has not started, so its side is the decoding
+    // thread's to set: its source and counts as at the end of the last bit
+    // decoded.
     followRandom_ = *random_;
     leadSkipped_ = true;
     leadDraws_ = 0;
@@ -218,7 +214,14 @@ void DecodingLanes::resume() {
         map.notePromotions(pending_.get());
     });
     alone_ = false;
-    resumes_.publish(++resumeCount_);
+    if (laneThread_.joinable()) {
+        resumes_.publish(++resumeCount_);
+        return;
+    }
+    std::optional<int> laneProcessor;
+    if (const std::optional<Placement> placement = measurePlacement())
+        laneProcessor = placement->lane;
+    laneThread_ = std::thread([this, laneProcessor] { runFollowingLane(laneProcessor); });
 }
 
 void DecodingLanes::runFollowingLane(std::optional<int> processor) {

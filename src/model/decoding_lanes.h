@@ -54,19 +54,21 @@ class DecodingLanes final : private PendingDraws::Settler {
 
     const BitContext* laneBits() const { return &laneBits_; }
 
-    // Starts the lane thread on ensemble, made with laneBits(), which reads
-    // bits and draws from random (the session's). With a placement the lane
-    // thread is pinned to its lane processor; the calling thread, which
-    // decodes, keeps its affinity (pinned, it would hand the pin on to
-    // everything it starts later), and a busy thread stays where it runs.
-    void start(ModelEnsemble& ensemble, LaggedXorGenerator& random,
-               const std::optional<Placement>& placement);
+    // Decodes on ensemble, made with laneBits(), which reads bits and draws
+    // from random (the session's): on the decoding thread alone until the
+    // choice first takes the lanes, which starts the lane thread, pinned to
+    // the lane processor of a placement measured then. The calling thread,
+    // which decodes, keeps its affinity (pinned, it would hand the pin on
+    // to everything it starts later), and a busy thread stays where it runs.
+    void start(ModelEnsemble& ensemble, LaggedXorGenerator& random);
 
     // In place of the ensemble's predictNext, on the decoding thread, once
     // the session's bit context has advanced past bit: 0..4095.
     int predictNext(int bit);
 
-    // Bits decoded so far on the decoding thread alone.
+    // Bits decoded so far on the decoding thread alone, and whether the
+    // lane thread has started.
+    bool laneStarted() const { return laneThread_.joinable(); }
     uint64_t bitsAlone() const { return bitsAlone_; }
 
   private:
@@ -79,7 +81,8 @@ class DecodingLanes final : private PendingDraws::Settler {
     void endBlock();
     // From the lanes to the decoding thread alone: the lane thread settles
     // its notes and waits, and the following maps draw from the session's
-    // source in place. resume turns back.
+    // source in place. resume turns back, starting the lane thread the
+    // first time.
     void park();
     void resume();
     // The lane thread's settling: its source stepped past the leading lane's
@@ -100,7 +103,7 @@ class DecodingLanes final : private PendingDraws::Settler {
     LaneChoice choice_;
     uint32_t blockBitsLeft_;
     int64_t blockStart_ = 0;
-    bool alone_ = false;
+    bool alone_ = true;
     uint64_t bitsAlone_ = 0;
     AlignedArray<int16_t, 16> inputs_[2];
     std::unique_ptr<GatheringMixer> matchInputs_;

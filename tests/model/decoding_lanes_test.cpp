@@ -3,7 +3,7 @@
 // a block met again (the long-match shortcut switching on and off), and
 // many small members; the same with blocks of bits taking turns between the
 // lanes and the decoding thread alone, at lengths that end them anywhere in
-// a byte; two sessions decoding in turn, each with its lanes,
+// a byte; a short stream, with the lanes timed, alone; two sessions decoding in turn, each with its lanes,
 // also with their four threads on two processors, where the lanes sleep and
 // wake at arbitrary points; one thread where lanes do not apply.
 #include "model/decoding_lanes.h"
@@ -88,6 +88,7 @@ TEST(DecodingLanes, DecodeWhatOneThreadCoded) {
             for (size_t i = 0; i < stream.size(); ++i) decoded.push_back(decoding.next());
             EXPECT_TRUE(decoding.session().runsOnLanes()) << level;
             EXPECT_EQ(decoding.session().lanes()->bitsAlone(), 0u) << level;
+            EXPECT_TRUE(decoding.session().lanes()->laneStarted()) << level;
             EXPECT_TRUE(decoded == stream)
                 << "level " << level << ", " << stream.size() << " bytes";
         }
@@ -97,24 +98,47 @@ TEST(DecodingLanes, DecodeWhatOneThreadCoded) {
 // Blocks of 1, 7, 61 and 4096 bits, taking turns: every hand-over between
 // the lanes and one thread keeps the one sequence of draws, whether the
 // lane thread has notes to settle, the long match takes the byte or a
-// member ends there.
+// member ends there, and whether the lane thread starts with the first bit
+// or after the first block.
 TEST(DecodingLanes, BlocksTakingTurnsWithOneThreadDecodeTheSameBytes) {
-    for (uint32_t blockBits : {1u, 7u, 61u, 4096u}) {
+    const struct {
+        uint32_t blockBits;
+        bool firstOnLanes;
+    } cases[] = {{1, true}, {7, true}, {61, true}, {4096, true}, {61, false}, {4096, false}};
+    for (const auto& c : cases) {
         for (const Bytes& stream : streams()) {
             const Bytes coded = encodeStream(4, stream);
-            LaneDecoding decoding(4, coded, true, LaneChoice::alternating(blockBits));
+            LaneDecoding decoding(4, coded, true,
+                                  LaneChoice::alternating(c.blockBits, c.firstOnLanes));
             ASSERT_TRUE(decoding.ready());
             Bytes decoded;
             for (size_t i = 0; i < stream.size(); ++i) decoded.push_back(decoding.next());
             ASSERT_TRUE(decoding.session().runsOnLanes());
+            EXPECT_TRUE(decoding.session().lanes()->laneStarted());
             const uint64_t bits = 8 * uint64_t(stream.size());
             const uint64_t alone = decoding.session().lanes()->bitsAlone();
-            EXPECT_GT(alone, bits / 2 - blockBits - 8) << blockBits;
-            EXPECT_LT(alone, bits / 2 + blockBits + 8) << blockBits;
-            EXPECT_TRUE(decoded == stream)
-                << "blocks of " << blockBits << " bits, " << stream.size() << " bytes";
+            EXPECT_GT(alone, bits / 2 - c.blockBits - 8) << c.blockBits;
+            EXPECT_LT(alone, bits / 2 + c.blockBits + 8) << c.blockBits;
+            EXPECT_TRUE(decoded == stream) << "blocks of " << c.blockBits << " bits, "
+                                           << c.firstOnLanes << ", " << stream.size() << " bytes";
         }
     }
+}
+
+// The timed choice starts on the decoding thread alone and tries the lanes
+// only after an interval of blocks: a stream shorter than that never
+// starts the lane thread.
+TEST(DecodingLanes, ShortStreamsDecodeAloneWithoutStartingTheLaneThread) {
+    const Bytes stream = archiveStream({bytesOf(kEnglish)});
+    ASSERT_LT(8 * stream.size(), size_t(LaneChoice::kBlockBits) * LaneChoice::kBlocksBetweenTrials);
+    LaneDecoding decoding(4, encodeStream(4, stream), true, LaneChoice());
+    ASSERT_TRUE(decoding.ready());
+    Bytes decoded;
+    for (size_t i = 0; i < stream.size(); ++i) decoded.push_back(decoding.next());
+    EXPECT_TRUE(decoded == stream);
+    ASSERT_TRUE(decoding.session().runsOnLanes());
+    EXPECT_FALSE(decoding.session().lanes()->laneStarted());
+    EXPECT_EQ(decoding.session().lanes()->bitsAlone(), 8 * stream.size());
 }
 
 // Two sessions, each on lanes, decoding a byte each in turn: one lane

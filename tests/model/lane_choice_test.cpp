@@ -1,8 +1,9 @@
 // The choice between the decoding lanes and one thread, fed block times:
-// it keeps the faster way, tries the other about once a second, keeps the
-// lanes only when they win by the margin, and follows a change of speed,
-// leaving the lanes at the first slow block; the alternating form takes
-// turns whatever the times.
+// it starts on one thread, keeps the faster way, tries the other about once
+// a second, takes the lanes only when they beat one thread on both sides of
+// the trial by the margin (so a slow block of one thread does not make them
+// look fast), follows a change of speed and leaves the lanes at the first
+// plainly slow block; the alternating form takes turns whatever the times.
 #include "model/lane_choice.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace zelko {
 namespace {
+
+constexpr int kInterval = LaneChoice::kBlocksBetweenTrials;
 
 // Blocks on the lanes out of count, each taking the time cost gives for
 // its block number and way.
@@ -26,37 +29,38 @@ int blocksOnLanes(LaneChoice& choice, int first, int count,
 }
 
 TEST(LaneChoice, KeepsTheFasterWayAndTriesTheOtherNowAndThen) {
-    constexpr int kBlocks = 10 * LaneChoice::kBlocksBetweenTrials;
+    constexpr int kBlocks = 10 * kInterval;
     const struct {
-        int64_t lanesNs, aloneNs;
+        int64_t lanesNs, alone[3];
         bool lanesKept;
     } cases[] = {
-        {700, 1000, true},   // the lanes pay
-        {1400, 1000, false}, // slow hand-offs
-        {990, 1000, false},  // within the margin: one thread
-        {1000, 1000, false},
+        {700, {1000, 1000, 1000}, true},   // the lanes pay
+        {1400, {1000, 1000, 1000}, false}, // slow hand-offs
+        {990, {1000, 1000, 1000}, false},  // within the margin: one thread
+        {1000, {1000, 1000, 1000}, false},
+        {980, {900, 1100, 1000}, false},   // faster than one thread's slower blocks only
+        {800, {900, 1100, 1000}, true},
     };
     for (const auto& c : cases) {
         LaneChoice choice;
-        EXPECT_TRUE(choice.onLanes());
-        const int lanes = blocksOnLanes(choice, 0, kBlocks, [&](int, bool onLanes) {
-            return onLanes ? c.lanesNs : c.aloneNs;
+        EXPECT_FALSE(choice.onLanes());
+        const int lanes = blocksOnLanes(choice, 0, kBlocks, [&](int n, bool onLanes) {
+            return onLanes ? c.lanesNs : c.alone[n % 3];
         });
-        // One trial block of the other way per interval, and the first
-        // blocks on the lanes.
-        const int trials = kBlocks / LaneChoice::kBlocksBetweenTrials;
+        // One trial block of the other way per interval, the first after
+        // an interval on one thread.
+        const int trials = kBlocks / kInterval;
         if (c.lanesKept) {
-            EXPECT_GE(lanes, kBlocks - trials) << c.lanesNs;
-            EXPECT_LT(lanes, kBlocks) << c.lanesNs;
+            EXPECT_GE(lanes, kBlocks - kInterval - trials - 2) << c.lanesNs;
+            EXPECT_LT(lanes, kBlocks - kInterval) << c.lanesNs;
         } else {
-            EXPECT_LE(lanes, trials + 2) << c.lanesNs;
-            EXPECT_GT(lanes, 2) << c.lanesNs;
+            EXPECT_LE(lanes, trials) << c.lanesNs;
+            EXPECT_GT(lanes, 0) << c.lanesNs;
         }
     }
 }
 
-TEST(LaneChoice, FollowsAChangeOfSpeedWithinATrialInterval) {
-    constexpr int kInterval = LaneChoice::kBlocksBetweenTrials;
+TEST(LaneChoice, FollowsAChangeOfSpeed) {
     LaneChoice choice;
     // Slow hand-offs first, then fast ones, then slow again.
     auto cost = [](int n, bool onLanes) -> int64_t {
@@ -65,9 +69,9 @@ TEST(LaneChoice, FollowsAChangeOfSpeedWithinATrialInterval) {
     };
     // Faster lanes are taken up within the interval after the change, and
     // slower ones left after their first block.
-    EXPECT_LE(blocksOnLanes(choice, 0, 5 * kInterval, cost), 6);
+    EXPECT_LE(blocksOnLanes(choice, 0, 5 * kInterval, cost), 5);
     blocksOnLanes(choice, 5 * kInterval, kInterval, cost);
-    EXPECT_GE(blocksOnLanes(choice, 6 * kInterval, 4 * kInterval, cost), 4 * kInterval - 4);
+    EXPECT_GE(blocksOnLanes(choice, 6 * kInterval, 4 * kInterval, cost), 4 * kInterval - 8);
     EXPECT_EQ(blocksOnLanes(choice, 10 * kInterval, 2, cost), 1);
     EXPECT_LE(blocksOnLanes(choice, 10 * kInterval + 2, 4 * kInterval, cost), 4);
 }
