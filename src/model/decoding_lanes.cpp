@@ -181,11 +181,12 @@ int DecodingLanes::predictNext(int bit) {
 }
 
 void DecodingLanes::endBlock() {
-    const int64_t now = wallClockNanoseconds();
-    const bool onLanes = choice_.next(now - blockStart_);
-    blockStart_ = now;
+    const bool onLanes = choice_.next(wallClockNanoseconds() - blockStart_);
     blockBitsLeft_ = choice_.blockBits();
     if (onLanes == alone_) onLanes ? resume() : park();
+    // The next block is timed from here, so that the first resume's
+    // placement measuring is not taken for slow lanes.
+    blockStart_ = wallClockNanoseconds();
 }
 
 void DecodingLanes::park() {

@@ -68,8 +68,8 @@ class DecodingLanes final : private PendingDraws::Settler {
 
     // Bits decoded so far on the decoding thread alone, and whether the
     // lane thread has started.
-    bool laneStarted() const { return laneThread_.joinable(); }
     uint64_t bitsAlone() const { return bitsAlone_; }
+    bool laneStarted() const { return laneThread_.joinable(); }
 
   private:
     void runFollowingLane(std::optional<int> processor);
