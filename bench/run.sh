@@ -168,8 +168,8 @@ large_total=0
 for f in "${large_files[@]}"; do large_total=$((large_total + $(stat -c %s "$corpus/large/$f"))); done
 
 # Configurations: label | level | ZELKO_THREADS (empty: unset) | processors (empty: all).
-# Extraction takes its lanes only for the blocks where they beat one thread, so
-# it is measured at 1 and unset.
+# Extraction runs on one thread unless ZELKO_THREADS asks for its lanes, which do
+# not pay on the machines measured; it is measured at 1 and unset.
 # A level's configurations stay together, so that each runs close to the
 # one thread it is compared with.
 configs=()
@@ -337,8 +337,8 @@ corpus_table() {
         echo
         echo "zelko alone on larger files ($large_total bytes, each cut at $((large_cap / 1024)) KiB),"
         echo "with ZELKO_THREADS as given (default: unset) and, where said, on processors 0"
-        echo "and 1 only (taskset). Extraction takes its second thread only for the blocks of"
-        echo "bits where it beats one thread; it is measured at 1 and unset."
+        echo "and 1 only (taskset). Extraction runs on one thread by default; it is measured"
+        echo "at 1 and unset."
         echo
         corpus_table "$corpus/large" "${large_files[@]}"
         echo

@@ -44,6 +44,6 @@ int threadsForRun(std::optional<int> asked) {
     return int(std::min<size_t>(processors, kPipelineThreads));
 }
 
-bool decodesOnLanes(std::optional<int> asked) { return !asked || *asked >= 2; }
+bool decodesOnLanes(std::optional<int> asked) { return asked && *asked >= 2; }
 
 }  // namespace zelko

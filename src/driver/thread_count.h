@@ -29,10 +29,12 @@ std::optional<int> threadsAsked();
 int threadsForRun(std::optional<int> asked);
 
 // Whether extraction, comparison and testing may decode on two model lanes
-// at levels 4 to 9: unless ZELKO_THREADS asks for 1. The lanes hand every
-// bit over between two threads, which between many pairs of processors
-// costs more than it saves, so the decoding keeps them only for the blocks
-// of bits where they are faster (LaneChoice).
+// at levels 4 to 9: only when ZELKO_THREADS asks for 2 or more. The lanes
+// hand every bit over between two threads, which between many pairs of
+// processors costs more than it saves, so the decoding keeps them only for
+// the blocks of bits where they are faster (LaneChoice); its blocks on one
+// thread and its trials still cost a few per cent against one thread on
+// the processors measured, so unasked a run decodes on one thread.
 // Levels below 4, which have too few models to divide, a run allowed one
 // processor and every reading that looks for the data's end decode on one
 // thread.
