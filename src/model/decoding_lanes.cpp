@@ -148,24 +148,23 @@ int DecodingLanes::predictNext(int bit) {
     LogitMixer& matched = matchInputs_->mixer;
     matched.useInputs(inputs, 0);
     const bool longMatch = ensemble.gatherMatch(matched);
+    if (!alone_) {
+        forks_.publishQuick((bit_ << kForkShift) | (leadDraws_ << 3) | (uint32_t(bit) << 1) |
+                            (longMatch ? kLongMatchFlag : 0));
+    }
+
+    mixer.trainWeights(bit);
+    mixer.useInputs(inputs, matched.inputCount());
+    const uint32_t drawn = random_->draws();
+    const int known = longMatch ? -1 : ensemble.gatherLeadingAfterMatch();
     if (alone_) {
         ++bitsAlone_;
-        mixer.trainWeights(bit);
-        mixer.useInputs(inputs, matched.inputCount());
-        const int known = longMatch ? -1 : ensemble.gatherLeadingAfterMatch();
         laneBits_.codedBit = bit;
         laneBits_.advance();
         if (!longMatch) ensemble.gatherFollowingInputs(mixer, laneBits_);
         ensemble.selectWeightSetsWith(known, ensemble.spaceCount(), ensemble.letterMask());
         return mixer.mixOutput();
     }
-    forks_.publishQuick((bit_ << kForkShift) | (leadDraws_ << 3) | (uint32_t(bit) << 1) |
-                        (longMatch ? kLongMatchFlag : 0));
-
-    mixer.trainWeights(bit);
-    mixer.useInputs(inputs, matched.inputCount());
-    const uint32_t drawn = random_->draws();
-    const int known = longMatch ? -1 : ensemble.gatherLeadingAfterMatch();
     leadDraws_ = random_->draws() - drawn;
     leadDone_.publishQuick((bit_ << kDrawShift) | leadDraws_);
 
@@ -192,10 +191,7 @@ void DecodingLanes::endBlock() {
 void DecodingLanes::park() {
     forks_.publish(((bit_ + 1) << kForkShift) | (leadDraws_ << 3) | kParkFlag);
     followDone_.waitFor((bit_ + 1) << kDrawShift);
-    ensemble_->forEachFollowingMap([&](HashedHistoryMap& map) {
-        map.drawFrom(*random_);
-        map.notePromotions(nullptr);
-    });
+    drawFollowingMapsFrom(*random_, nullptr);
     alone_ = true;
 }
 
@@ -210,10 +206,7 @@ void DecodingLanes::resume() {
     forks_.publishQuick(bit_ << kForkShift);
     leadDone_.publishQuick(bit_ << kDrawShift);
     followDone_.publishQuick(bit_ << kDrawShift);
-    ensemble_->forEachFollowingMap([&](HashedHistoryMap& map) {
-        map.drawFrom(followRandom_);
-        map.notePromotions(pending_.get());
-    });
+    drawFollowingMapsFrom(followRandom_, pending_.get());
     alone_ = false;
     if (laneThread_.joinable()) {
         resumes_.publish(++resumeCount_);
@@ -223,6 +216,13 @@ void DecodingLanes::resume() {
     if (const std::optional<Placement> placement = measurePlacement())
         laneProcessor = placement->lane;
     laneThread_ = std::thread([this, laneProcessor] { runFollowingLane(laneProcessor); });
+}
+
+void DecodingLanes::drawFollowingMapsFrom(LaggedXorGenerator& random, PendingDraws* pending) {
+    ensemble_->forEachFollowingMap([&](HashedHistoryMap& map) {
+        map.drawFrom(random);
+        map.notePromotions(pending);
+    });
 }
 
 void DecodingLanes::runFollowingLane(std::optional<int> processor) {

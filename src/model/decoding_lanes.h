@@ -85,6 +85,9 @@ class DecodingLanes final : private PendingDraws::Settler {
     // first time.
     void park();
     void resume();
+    // The following maps' source of draws, and where they note promotions
+    // (nullptr: they draw in place).
+    void drawFollowingMapsFrom(LaggedXorGenerator& random, PendingDraws* pending);
     // The lane thread's settling: its source stepped past the leading lane's
     // draws of its bit (leadDraws, once; settleDownTo waits for them inside
     // the bit), then its notes, oldest first.
